@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and tests need. Idempotent: touches apt only when
+# something is missing.
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config binutils
+  python3-glad glslang-tools
+  libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL on llvmpipe; the driver is only recommended
+  libgtest-dev libbenchmark-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # --no-upgrade: never move the Mesa already on the machine as a side effect.
+  $sudo apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}"
+fi
