@@ -1,0 +1,42 @@
+// ffgl-info PLUGIN_FILE: loads an FFGL plug-in as a host would and prints who it is and what parameters it has.
+// Needs no GL context: only metadata calls are made.
+#include "ffgl_info_report.h"
+
+#include "testing/parameter_records.h"
+#include "testing/plugin_library.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ffgl-info PLUGIN_FILE\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    std::string error;
+    std::unique_ptr<ffglhost::PluginLibrary> plugin = ffglhost::PluginLibrary::open(path, error);
+    if (!plugin) {
+        std::fprintf(stderr, "ffgl-info: %s\n", error.c_str());
+        return 1;
+    }
+    const std::optional<ffglhost::PluginIdentity> identity = plugin->identity();
+    if (!identity) {
+        std::fprintf(stderr, "ffgl-info: '%s' gives no plug-in information (FF_GET_INFO)\n", path.c_str());
+        return 1;
+    }
+    if (plugin->initialise() != ffgl::kSuccess) {
+        std::fprintf(stderr, "ffgl-info: '%s' refuses to initialise (FF_INITIALISE_V2)\n", path.c_str());
+        return 1;
+    }
+    const std::vector<ffglhost::ParameterRecord> parameters = ffglhost::readParameters(*plugin);
+    plugin->deinitialise();
+
+    std::fputs(formatIdentity(path, *identity, parameters.size()).c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(formatParameterTable(parameters).c_str(), stdout);
+    return 0;
+}
