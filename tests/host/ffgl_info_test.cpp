@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
+
+const std::string kAnyCell = "*";
 
 struct ToolRun {
     int exitCode = -1;
@@ -36,11 +37,48 @@ ToolRun runFfglInfo(const std::vector<std::string>& arguments) {
     return run;
 }
 
-// Each pattern must match one whole line of the output.
-void expectLines(const std::string& output, const std::vector<std::string>& patterns) {
-    for (const std::string& pattern : patterns) {
-        const std::regex line("(^|\n)" + pattern + "(\n|$)");
-        EXPECT_TRUE(std::regex_search(output, line)) << "no line matches: " << pattern << "\noutput:\n" << output;
+// ffgl-info separates columns (and labels from values) by at least two spaces; single spaces stay inside cells.
+std::vector<std::string> cellsOf(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t gap = line.find("  ", at);
+        if (gap == std::string::npos) gap = line.size();
+        cells.push_back(line.substr(at, gap - at));
+        at = line.find_first_not_of(' ', gap);
+        if (at == std::string::npos) break;
+    }
+    return cells;
+}
+
+std::vector<std::string> linesOf(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size();
+        lines.push_back(output.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool cellsMatch(const std::vector<std::string>& cells, const std::vector<std::string>& expected) {
+    if (cells.size() != expected.size()) return false;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (expected[i] != kAnyCell && cells[i] != expected[i]) return false;
+    return true;
+}
+
+// Every expected row must be exactly the cells of one output line ("*" matches any one cell).
+void expectRows(const std::string& output, const std::vector<std::vector<std::string>>& rows) {
+    const std::vector<std::string> lines = linesOf(output);
+    for (const auto& row : rows) {
+        bool found = false;
+        for (const std::string& line : lines) found = found || cellsMatch(cellsOf(line), row);
+        std::string wanted;
+        for (const std::string& cell : row) wanted += "[" + cell + "]";
+        EXPECT_TRUE(found) << "no line has the cells " << wanted << "\noutput:\n" << output;
     }
 }
 
@@ -52,20 +90,20 @@ protected:
 TEST_F(FfglInfoTest, DescribesTheFake) {
     const ToolRun run = runFfglInfo({environmentPath("FFGL_FAKE_PLUGIN")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectLines(run.output, {
-        R"(ID: +Fk01)",
-        R"(Name: +Fake Sixteen Chr)",
-        R"(Type: +mixer)",
-        R"(API version: +2\.1)",
-        R"(Plug-in version: +3\.7)",
-        R"(Description: +A scripted plug-in for host tests)",
-        R"(Parameters: +5)",
-        R"(Index +Name +Type +Group +Default +Range +Visible +Elements)",
-        R"(0 +Gain +standard +Levels +1\.5 +0 \.\. 4 +yes)",
-        R"(1 +Mode +option +- +10 +0 \.\. 1 +yes +3: Soft, Hard=10, Off=20)",
-        R"(2 +Spectrum +buffer +- +0 +0 \.\. 1 +yes +8, usage FFT)",
-        R"(3 +Caption +text +Words +"hello" +- +yes)",
-        R"(4 +Clip +file +- +"" +- +hidden +extensions: png, jpg)",
+    expectRows(run.output, {
+        {"ID:", "Fk01"},
+        {"Name:", "Fake Sixteen Chr"},
+        {"Type:", "mixer"},
+        {"API version:", "2.1"},
+        {"Plug-in version:", "3.7"},
+        {"Description:", "A scripted plug-in for host tests"},
+        {"Parameters:", "5"},
+        {"Index", "Name", "Type", "Group", "Default", "Range", "Visible", "Elements"},
+        {"0", "Gain", "standard", "Levels", "1.5", "0 .. 4", "yes"},
+        {"1", "Mode", "option", "-", "10", "0 .. 1", "yes", "3: Soft, Hard=10, Off=20"},
+        {"2", "Spectrum", "buffer", "-", "0", "0 .. 1", "yes", "8, usage FFT"},
+        {"3", "Caption", "text", "Words", "\"hello\"", "-", "yes"},
+        {"4", "Clip", "file", "-", "\"\"", "-", "hidden", "extensions: png, jpg"},
     });
 }
 
@@ -74,18 +112,22 @@ TEST_F(FfglInfoTest, RefusesWhatItCannotDescribe) {
         const char* name;
         std::vector<std::string> arguments;
         int exitCode;
-        const char* message;
+        std::string messageStart;
     };
+    const std::string notAPlugin = environmentPath("FFGL_NOT_A_PLUGIN");
     const Case cases[] = {
-        {"missing file", {"/nonexistent/NoSuchPlugin.so"}, 1, R"(ffgl-info: cannot load '/nonexistent/NoSuchPlugin\.so': .+)"},
-        {"no plugMain", {environmentPath("FFGL_NOT_A_PLUGIN")}, 1, R"(ffgl-info: '.+' is not an FFGL plug-in: it exports no plugMain)"},
-        {"no argument", {}, 2, R"(usage: ffgl-info PLUGIN_FILE)"},
+        {"missing file", {"/nonexistent/NoSuchPlugin.so"}, 1,
+         "ffgl-info: cannot load '/nonexistent/NoSuchPlugin.so': "},
+        {"no plugMain", {notAPlugin}, 1,
+         "ffgl-info: '" + notAPlugin + "' is not an FFGL plug-in: it exports no plugMain"},
+        {"no argument", {}, 2, "usage: ffgl-info PLUGIN_FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ToolRun run = runFfglInfo(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_TRUE(std::regex_match(run.output, std::regex(std::string(c.message) + "\n"))) << run.output;
+        EXPECT_EQ(run.output.rfind(c.messageStart, 0), 0u) << run.output;
+        EXPECT_EQ(linesOf(run.output).size(), 1u) << "one line: " << run.output;
     }
 }
 
@@ -94,17 +136,19 @@ TEST_F(FfglInfoTest, DescribesTheBuiltEffect) {
     ASSERT_FALSE(plugin.empty()) << "MORVANITH_PLUGIN is not set";
     const ToolRun run = runFfglInfo({plugin});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectLines(run.output, {
-        R"(ID: +Kv7r)",
-        R"(Name: +Quenta Morvanith)",
-        R"(Type: +effect)",
-        R"(API version: +2\.1)",
-        R"(Plug-in version: +1\.0)",
-        R"(Parameters: +25)",
-        R"(0 +Style +option +Style +1 +.* +yes +11: Custom, Oil Smear, Liquid, .*, Brush Strokes)",
-        R"(2 +Flow Scale +standard +Flow +2\.2 +0\.2 \.\. 12 +yes)",
-        R"(22 +Reset +event +Output +.*)",
-        R"(24 +Audio FFT +buffer +- +.* +yes +2048, usage FFT)",
+    expectRows(run.output, {
+        {"ID:", "Kv7r"},
+        {"Name:", "Quenta Morvanith"},
+        {"Type:", "effect"},
+        {"API version:", "2.1"},
+        {"Plug-in version:", "1.0"},
+        {"Parameters:", "25"},
+        {"0", "Style", "option", "Style", "1", kAnyCell, "yes",
+         "11: Custom, Oil Smear, Liquid, Smoke, Wind, Swirl, Melt, Zoom Trails, Dream, Storm, Brush Strokes"},
+        {"2", "Flow Scale", "standard", "Flow", "2.2", "0.2 .. 12", "yes"},
+        {"21", "Quality", "option", "Output", "1", kAnyCell, "yes", "4: Draft 640, Normal 960, High 1280, Full 1920"},
+        {"22", "Reset", "event", "Output", kAnyCell, kAnyCell, "yes"},
+        {"24", "Audio FFT", "buffer", "-", kAnyCell, kAnyCell, "yes", "2048, usage FFT"},
     });
 }
 
