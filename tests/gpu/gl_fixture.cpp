@@ -2,19 +2,24 @@
 
 namespace gputest {
 
-void GLTest::SetUp() {
+void GLContextTest::SetUp() {
     std::string error;
     gl_ = ffglhost::HeadlessGL::create(ffglhost::ContextRequest{}, error);
     ASSERT_TRUE(gl_) << "no headless GL context: " << error;
-    // The first call of the process loads the table; later ones only return the stored outcome.
-    ASSERT_TRUE(gpu::loadGL());
-    while (glGetError() != GL_NO_ERROR) {
-    }
 }
 
-void GLTest::TearDown() {
+void GLContextTest::TearDown() {
     glcount::uninstall();
     gl_.reset();
+}
+
+void GLTest::SetUp() {
+    GLContextTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The first call of the process loads the table; later ones only return the stored outcome.
+    ASSERT_TRUE(gpu::loadGL());
+    for (int reads = 0; reads < 8 && glGetError() != GL_NO_ERROR; ++reads) {
+    }
 }
 
 GLint getInteger(GLenum name) {

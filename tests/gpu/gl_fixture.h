@@ -14,13 +14,20 @@
 
 namespace gputest {
 
-class GLTest : public ::testing::Test {
+// A context only: the library's GL table is whatever an earlier test of the process left.
+class GLContextTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
 private:
     std::unique_ptr<ffglhost::HeadlessGL> gl_;
+};
+
+// A context with the library's GL table loaded and no GL error pending.
+class GLTest : public GLContextTest {
+protected:
+    void SetUp() override;
 };
 
 GLint getInteger(GLenum name);

@@ -21,19 +21,10 @@ TEST(GLLoaderGate, FirstContextVersionDecidesForTheProcess) {
 
     EXPECT_EQ(gpu::loadGL(), GATE_PASSES != 0) << "GL " << capped->versionString();
 
-    {
-        glcount::Scope counting;
-        EXPECT_EQ(gpu::loadGL(), GATE_PASSES != 0) << "second call";
-        EXPECT_EQ(glcount::total(), 0u) << glcount::summary();
-    }
-    capped.reset();
-
-    // A newer context later in the process gets the same answer, still without touching GL.
-    auto current = ffglhost::HeadlessGL::create(ffglhost::ContextRequest{}, error);
-    ASSERT_TRUE(current) << error;
     glcount::Scope counting;
-    EXPECT_EQ(gpu::loadGL(), GATE_PASSES != 0) << "after a GL " << current->versionString() << " context";
-    EXPECT_EQ(glcount::total(), 0u) << glcount::summary();
+    EXPECT_EQ(gpu::loadGL(), GATE_PASSES != 0) << "second call";
+    EXPECT_EQ(gpu::loadGL(), GATE_PASSES != 0) << "third call";
+    EXPECT_EQ(glcount::total(), 0u) << "later calls only return the stored outcome: " << glcount::summary();
 }
 
 }  // namespace

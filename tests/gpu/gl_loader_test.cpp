@@ -3,7 +3,8 @@
 namespace gputest {
 namespace {
 
-using GLLoaderTest = GLTest;
+// Run alone (as CTest does), the first test below makes the process's first loadGL call.
+using GLLoaderTest = GLContextTest;
 
 TEST_F(GLLoaderTest, FillsTheEntryPointsItChecksOnACore4Context) {
     ASSERT_TRUE(gpu::loadGL());

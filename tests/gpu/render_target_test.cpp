@@ -2,6 +2,7 @@
 
 #include "gpu/texture.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct ChangeCase {
     const char* name;
     TargetRequest next;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
 class RenderTargetChangeTest : public RenderTargetTest, public ::testing::WithParamInterface<ChangeCase> {};
 

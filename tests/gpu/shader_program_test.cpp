@@ -3,6 +3,7 @@
 #include "gpu/shader_program.h"
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace gputest {
@@ -55,11 +56,16 @@ struct BuildFailureCase {
     uint64_t programsCreated;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const BuildFailureCase& c, std::ostream* out) { *out << c.name; }
+
 const BuildFailureCase kBuildFailures[] = {
     {"vertex compile error", kBrokenVertex, kSolidBody, "[vs] ", 1, 0},
     {"fragment compile error", nullptr, kBrokenBody, "[fs] ", 2, 0},
-    {"fragment input the vertex stage does not write", nullptr,
-     "in vec2 vUV;\nin vec3 vNoSuchOutput;\nout vec4 oCol;\nvoid main() { oCol = vec4(vUV, vNoSuchOutput.x, 1.0); }\n",
+    {"fragment input of another type than the vertex output", nullptr,
+     "in vec3 vUV;\nout vec4 oCol;\nvoid main() { oCol = vec4(vUV, 1.0); }\n", "[link] ", 2, 1},
+    {"function declared but never defined", nullptr,
+     "in vec2 vUV;\nout vec4 oCol;\nfloat nowhere(float x);\nvoid main() { oCol = vec4(vUV, nowhere(vUV.x), 1.0); }\n",
      "[link] ", 2, 1},
     {"fragment stage without main", nullptr, "in vec2 vUV;\nout vec4 oCol;\nvoid notMain() { oCol = vec4(vUV, 0.0, 1.0); }\n",
      "[link] ", 2, 1},
@@ -160,7 +166,9 @@ TEST_F(ShaderProgramTest, RebuildDeletesTheOldProgramAndClearsTheCacheBeforeComp
     EXPECT_EQ(glcount::count("glDeleteProgram"), 1u);
     EXPECT_TRUE(program.uniforms.empty());
     EXPECT_NE(program.id, 0u);
-    if (program.id != old) EXPECT_EQ(glIsProgram(old), GL_FALSE);
+    if (program.id != old) {
+        EXPECT_EQ(glIsProgram(old), GL_FALSE);
+    }
     program.release();
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct UploadCase {
     std::vector<uint8_t> pixels;
     std::function<Rgba(int texel)> expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const UploadCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<uint8_t> bytes(int count, int step) {
     std::vector<uint8_t> values(size_t(count), 0);
@@ -207,7 +211,9 @@ TEST_F(TextureTest, RejectedCreateLeavesAnEmptyRecordAndNoGLError) {
         EXPECT_EQ(glcount::count("glGenTextures"), c.texturesGenerated);
         EXPECT_EQ(glcount::count("glDeleteTextures"), 1 + c.texturesGenerated)
             << "the previous texture and any new one are deleted";
-        if (c.texturesGenerated == 0) EXPECT_EQ(glIsTexture(previous), GL_FALSE);
+        if (c.texturesGenerated == 0) {
+            EXPECT_EQ(glIsTexture(previous), GL_FALSE);
+        }
     }
 }
 

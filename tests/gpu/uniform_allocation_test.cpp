@@ -38,19 +38,20 @@ TEST_F(UniformAllocationTest, CachedLookupsAllocateNothing) {
         << diagnostics;
     // A long name, beyond any small-string buffer, so that copying it would have to allocate.
     const char* const names[] = {"uSrcP", "uFlowParametersWithALongName", "uAbsentUniformWithAnEvenLongerName"};
-    for (const char* name : names) program.uniform(name);
+    GLint firstLookup[3] = {};
+    for (size_t index = 0; index < 3; ++index) firstLookup[index] = program.uniform(names[index]);
 
     // The counter must see the library's allocations at all: a name seen for the first time is copied.
     const unsigned long long beforeNewName = allocationCount;
     program.uniform("uNeverSeenBeforeAndTooLongForAnyInlineBuffer");
     ASSERT_GT(allocationCount - beforeNewName, 0u);
 
+    GLint lastLookup[3] = {};
     const unsigned long long before = allocationCount;
-    GLint sum = 0;
     for (int frame = 0; frame < 100; ++frame)
-        for (const char* name : names) sum += program.uniform(name);
+        for (size_t index = 0; index < 3; ++index) lastLookup[index] = program.uniform(names[index]);
     EXPECT_EQ(allocationCount - before, 0u);
-    EXPECT_NE(sum, 0);
+    for (size_t index = 0; index < 3; ++index) EXPECT_EQ(lastLookup[index], firstLookup[index]) << names[index];
     program.release();
 }
 
