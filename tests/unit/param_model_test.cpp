@@ -180,8 +180,6 @@ struct WriteCase {
     int edgesAdded;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.label; }
-
 // Applies one host write to a fresh instance: only the addressed slot (and for an event its
 // rising-edge counter) may change, and it must hold the expected value.
 void checkWrite(const WriteCase& c)
@@ -196,8 +194,9 @@ void checkWrite(const WriteCase& c)
     const float stored = colour ? effect.colors[slot].load() : effect.values[slot].load();
     EXPECT_FLOAT_EQ(stored, c.stored);
     EXPECT_FLOAT_EQ(effect.getFloatParameter(c.host), c.readBack);
-    if (c.display)
+    if (c.display) {
         EXPECT_STREQ(effect.getParameterDisplay(c.host), c.display);
+    }
 
     ParamState expected = before;
     (colour ? expected.colors : expected.values)[slot] = bitsOf(stored);
@@ -340,8 +339,9 @@ TEST_F(ParamModel, IndicesWithoutARowAnswerEmptyOnEveryOperation)
     for (FFUInt32 host : {static_cast<FFUInt32>(hAudio), static_cast<FFUInt32>(hCount),
                           static_cast<FFUInt32>(hCount + 1), 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         SCOPED_TRACE("host index " + std::to_string(host));
-        if (host != hAudio)
+        if (host != hAudio) {
             EXPECT_EQ(effect->setFloatParameter(host, 0.5f), ffgl::kFail);
+        }
         EXPECT_EQ(effect->setTextParameter(host, "text"), ffgl::kFail);
         EXPECT_EQ(effect->setTextParameter(host, nullptr), ffgl::kFail);
         EXPECT_EQ(effect->getFloatParameter(host), 0.0f);
