@@ -11,6 +11,12 @@ namespace {
 unsigned long long allocationCount = 0;  // GL runs on the test thread; Mesa's threads use malloc, not new
 }
 
+// new and delete both go through malloc and free, so they do match; GCC cannot see that once the sanitizers
+// change inlining.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     ++allocationCount;
     if (void* block = std::malloc(size ? size : 1)) return block;
