@@ -178,7 +178,8 @@ std::vector<Args> stableLattice(float start, float z, const std::function<bool(c
     return args;
 }
 
-// Hue, saturation and value in eighths and thirds of their ranges, so every hue sector and its edges appear.
+// Hue from -0.25 to 1.16 in steps of 3/32, so every sector, its edges and the wrap of hue appear; saturation
+// and value in thirds.
 std::vector<Args> colours() {
     std::vector<Args> args;
     for (size_t index = 0; index < kSamples; ++index)
