@@ -1,0 +1,28 @@
+// A frame sent the way a host sends it, with the host's own choice of viewport and the texture it keeps
+// bound on a unit above the plug-in's eight.
+#pragma once
+
+#include "testing/host_framebuffer.h"
+#include "testing/host_textures.h"
+#include "testing/plugin_library.h"
+
+#include <array>
+
+namespace plugintest {
+
+using Viewport = std::array<GLint, 4>;
+
+struct HostFrame {
+    const ffglhost::InputTexture* input = nullptr;  // none when null
+    const ffglhost::HostFramebuffer* output = nullptr;
+    Viewport viewport{};                             // x, y, width, height
+    GLuint textureOnUnit9 = 0;                       // bound before the frame when not 0
+    bool careless = false;                           // leave blending, masks and the like on before the frame
+};
+
+// The output's full area.
+Viewport fullViewport(const ffglhost::HostFramebuffer& output);
+
+FFUInt32 submitFrame(const ffglhost::PluginLibrary& plugin, FFInstanceID instance, const HostFrame& frame);
+
+} // namespace plugintest

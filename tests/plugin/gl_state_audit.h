@@ -1,0 +1,42 @@
+// The GL state as a list of named items, so a test can say exactly which items a plug-in got wrong:
+// against the fixed state every frame must hand back to the host, or against a snapshot taken earlier.
+#pragma once
+
+#include <glad/gl.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace plugintest {
+
+struct GLStateItem {
+    std::string name;
+    std::vector<GLint> value;
+};
+
+using GLStateSnapshot = std::vector<GLStateItem>;
+
+// The texture unit above the plug-in's eight where tests leave a host texture bound.
+constexpr GLuint kHostTextureUnit = 9;
+
+// Reads the pending GL error first (and so consumes it), then every item; leaves the active unit as found.
+GLStateSnapshot captureGLState();
+
+// What a host finds after every frame: no program, vertex array, array buffer or 2D texture on units 0-7,
+// unit 0 active, its own framebuffer for drawing and reading, its viewport, blending off with ADD and
+// (ONE, ZERO), scissor, depth test and culling off, full colour mask, unpack alignment 4, no GL error,
+// and its texture on unit 9 untouched.
+GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint, 4>& hostViewport,
+                                  GLuint hostTextureOnUnit9);
+
+// One line per item of `expected` whose value in `actual` differs; empty when they agree.
+std::vector<std::string> stateDifferences(const GLStateSnapshot& actual, const GLStateSnapshot& expected);
+
+// Host state a careless host might leave before a frame: blending, scissor, depth, culling, a colour mask,
+// unpack alignment, another active unit. Leaves the framebuffer, viewport and unit 9 alone.
+void leaveHostStateDirty();
+
+std::string joinLines(const std::vector<std::string>& lines);
+
+} // namespace plugintest

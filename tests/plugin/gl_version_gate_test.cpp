@@ -1,0 +1,40 @@
+// Morvanith in a process whose only context reports GL GATE_MAJOR.GATE_MINOR: the first instantiation
+// decides for the whole process. Built once per version; ctest runs it in a process of its own, because
+// only a process's first context can be capped.
+#include "plugin_files.h"
+#include "testing/headless_gl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace plugintest {
+namespace {
+
+constexpr bool kGatePasses = GATE_PASSES != 0;
+
+TEST(MorvanithVersionGate, FirstInstantiationDecidesForTheProcess)
+{
+    std::string error;
+    auto gl = ffglhost::HeadlessGL::create({GATE_MAJOR, GATE_MINOR, true}, error);
+    ASSERT_NE(gl, nullptr) << error;
+    ASSERT_EQ(gl->majorVersion(), GATE_MAJOR);
+    ASSERT_EQ(gl->minorVersion(), GATE_MINOR);
+    auto plugin = openPlugin(PluginFile::Morvanith, error);
+    ASSERT_NE(plugin, nullptr) << error;
+
+    const FFGLViewportStruct viewport{0, 0, 64, 36};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE("instantiation " + std::to_string(attempt));
+        const std::optional<FFInstanceID> id = plugin->instantiateGL(viewport);
+        EXPECT_EQ(id.has_value(), kGatePasses) << "in a GL " << gl->versionString() << " context";
+        if (id) {
+            EXPECT_EQ(plugin->deinstantiateGL(*id), ffgl::kSuccess);
+        }
+    }
+    EXPECT_EQ(plugin->numParameters(), 25u) << "metadata needs no GL, whatever the gate said";
+    EXPECT_EQ(plugin->deinitialise(), ffgl::kSuccess);
+}
+
+} // namespace
+} // namespace plugintest
