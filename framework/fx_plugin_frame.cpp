@@ -104,8 +104,14 @@ FFUInt32 FxPlugin::processOpenGL(const ProcessOpenGLStruct* record)
         }
         gpu::bindHostOutput(frame);
         glDisable(GL_SCISSOR_TEST);
-        if (threw)
+        if (threw) {
+            // A render that failed half-way may have left writes masked or triangles culled, which
+            // would make the fallback draw nothing at all.
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_DEPTH_TEST);
             gpu::drawFallback(frame, blitProgram, fullscreenVao);
+        }
     } else {
         gpu::drawFallback(frame, blitProgram, fullscreenVao);
     }
