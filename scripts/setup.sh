@@ -8,6 +8,7 @@ packages=(
   python3-glad glslang-tools
   libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL on llvmpipe; the driver is only recommended
   libgtest-dev libbenchmark-dev
+  ffmpeg libfftw3-dev libcli11-dev libpng-dev   # morvanith-render: decode/encode, audio FFT, options, PNG
 )
 
 missing=()

@@ -1,0 +1,445 @@
+// The pieces of morvanith-render that need no GL context and no ffmpeg: command-line values, probe output,
+// output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
+// scene and the queue between stages.
+#include "audio_spectrum.h"
+#include "bounded_queue.h"
+#include "frame_timing.h"
+#include "loaded_plugin.h"
+#include "media_probe.h"
+#include "png_outputs.h"
+#include "progress.h"
+#include "render_error.h"
+#include "render_options.h"
+#include "test_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace render;
+
+struct SizeCase {
+    const char* text;
+    std::optional<FrameSize> expected;
+};
+const SizeCase kSizes[] = {
+    {"1280x720", FrameSize{1280, 720}}, {"160X90", FrameSize{160, 90}}, {"1x1", FrameSize{1, 1}},
+    {"16384x2", FrameSize{16384, 2}},   {"16385x2", std::nullopt},      {"0x10", std::nullopt},
+    {"x720", std::nullopt},             {"1280x", std::nullopt},        {"1280*720", std::nullopt},
+    {"-4x4", std::nullopt},             {"12a0x720", std::nullopt},     {"", std::nullopt},
+};
+
+TEST(CommandLineValues, SizesAreWidthByHeightWithinLimits) {
+    for (const SizeCase& c : kSizes) {
+        const std::optional<FrameSize> parsed = parseSize(c.text);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_EQ(parsed->width, c.expected->width) << c.text;
+            EXPECT_EQ(parsed->height, c.expected->height) << c.text;
+        }
+    }
+}
+
+struct RateCase {
+    const char* text;
+    int numerator;  // 0: rejected
+    int denominator;
+};
+const RateCase kRates[] = {
+    {"30", 30, 1}, {"30000/1001", 30000, 1001}, {"29.97", 29970, 1000}, {"25/1", 25, 1}, {"0/0", 0, 0},
+    {"0", 0, 0},   {"-30", 0, 0},               {"abc", 0, 0},          {"30/", 0, 0},   {"1/0", 0, 0},
+};
+
+TEST(CommandLineValues, FrameRatesAreKeptAsFractions) {
+    for (const RateCase& c : kRates) {
+        const std::optional<Rational> rate = parseRate(c.text);
+        if (c.numerator == 0) {
+            EXPECT_FALSE(rate) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(rate) << c.text;
+        EXPECT_EQ(rate->numerator, c.numerator) << c.text;
+        EXPECT_EQ(rate->denominator, c.denominator) << c.text;
+    }
+}
+
+struct OutputCase {
+    const char* path;
+    std::optional<OutputKind> kind;
+};
+const OutputCase kOutputs[] = {
+    {"out.mp4", OutputKind::Video},
+    {"dir/OUT.MOV", OutputKind::Video},
+    {"a.b/out.mkv", OutputKind::Video},
+    {"frames/f_%05d.png", OutputKind::PngSequence},
+    {"frames/f_%d.png", OutputKind::PngSequence},
+    {"still.png", OutputKind::SinglePng},
+    {"f_%05d_%d.png", OutputKind::SinglePng},  // two fields: not a sequence
+    {"f_%s.png", OutputKind::SinglePng},
+    {"out.avi", std::nullopt},
+    {"out", std::nullopt},
+    {"dir.mp4/out", std::nullopt},
+};
+
+TEST(CommandLineValues, OutputKindFollowsTheName) {
+    for (const OutputCase& c : kOutputs) {
+        const std::optional<OutputKind> kind = outputKindFor(c.path);
+        ASSERT_EQ(kind.has_value(), c.kind.has_value()) << c.path;
+        if (kind) {
+            EXPECT_EQ(*kind, *c.kind) << c.path;
+        }
+    }
+}
+
+TEST(CommandLineValues, SequenceNamesFillTheField) {
+    EXPECT_EQ(sequencePath("f_%05d.png", 7), "f_00007.png");
+    EXPECT_EQ(sequencePath("out/%d.png", 1234), "out/1234.png");
+    EXPECT_EQ(sequencePath("a%3db.png", 5), "a  5b.png");
+}
+
+TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeText) {
+    const std::string text =
+        "[STREAM]\ncodec_name=h264\ncodec_type=video\nwidth=1280\nheight=720\nr_frame_rate=30000/1001\n"
+        "avg_frame_rate=30000/1001\nduration=10.010000\n[/STREAM]\n"
+        "[STREAM]\ncodec_name=aac\ncodec_type=audio\nsample_rate=48000\nchannels=2\nr_frame_rate=0/0\n"
+        "avg_frame_rate=0/0\nduration=10.000000\n[/STREAM]\n"
+        "[FORMAT]\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nduration=10.010000\n[/FORMAT]\n";
+    const MediaInfo info = parseProbeOutput("clip.mp4", text);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->width, 1280);
+    EXPECT_EQ(info.video->height, 720);
+    EXPECT_EQ(info.video->frameRate.numerator, 30000);
+    EXPECT_EQ(info.video->frameRate.denominator, 1001);
+    EXPECT_DOUBLE_EQ(info.video->duration, 10.01);
+    ASSERT_TRUE(info.audio);
+    EXPECT_EQ(info.audio->codec, "aac");
+    EXPECT_EQ(info.audio->channels, 2);
+    EXPECT_EQ(info.audio->sampleRate, 48000);
+    EXPECT_FALSE(info.isStill);
+}
+
+TEST(MediaProbe, ImageDemuxersMeanAStill) {
+    const char* const formats[] = {"png_pipe", "image2", "jpeg_pipe"};
+    for (const char* format : formats) {
+        const std::string text = "[STREAM]\ncodec_type=video\nwidth=64\nheight=48\navg_frame_rate=0/0\n"
+                                 "r_frame_rate=25/1\n[/STREAM]\n[FORMAT]\nformat_name=" +
+                                 std::string(format) + "\n[/FORMAT]\n";
+        const MediaInfo info = parseProbeOutput("picture", text);
+        EXPECT_TRUE(info.isStill) << format;
+        ASSERT_TRUE(info.video) << format;
+        EXPECT_EQ(info.video->frameRate.numerator, 25) << "the base rate stands in for a missing average";
+        EXPECT_FALSE(info.audio) << format;
+    }
+    const MediaInfo sound = parseProbeOutput("song.wav", "[STREAM]\ncodec_type=audio\ncodec_name=pcm_s16le\n"
+                                                         "[/STREAM]\n[FORMAT]\nformat_name=wav\n[/FORMAT]\n");
+    EXPECT_FALSE(sound.video);
+    EXPECT_FALSE(sound.isStill);
+}
+
+struct SheetCase {
+    int64_t frames;
+    int tiles;
+    std::vector<int64_t> expected;
+};
+const SheetCase kSheets[] = {
+    {120, 4, {0, 40, 79, 119}}, {10, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {1, 12, {0}}, {5, 1, {0}},
+    {0, 12, {}},                {100, 3, {0, 50, 99}},
+};
+
+TEST(ContactSheet, ShowsFirstAndLastFramesAndEvenSpacesBetween) {
+    for (const SheetCase& c : kSheets)
+        EXPECT_EQ(contactSheetFrames(c.frames, c.tiles), c.expected) << c.frames << " frames, " << c.tiles << " tiles";
+}
+
+// The built-in plug-in's own table, read the way the tool reads it.
+class ParameterMatching : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plugin = loadPlugin("").release(); }
+    static void TearDownTestSuite() {
+        delete plugin;
+        plugin = nullptr;
+    }
+    static LoadedPlugin* plugin;
+};
+LoadedPlugin* ParameterMatching::plugin = nullptr;
+
+struct Accepted {
+    const char* name;
+    const char* value;
+    FFUInt32 index;
+    float sent;
+    bool menuChoice;
+};
+const Accepted kAccepted[] = {
+    {"Flow Scale", "3.5", 2, 3.5f, false},     {"flow scale", " 3.5 ", 2, 3.5f, false},
+    {"Flow Scale", "0.2", 2, 0.2f, false},     {"Flow Scale", "12", 2, 12.0f, false},
+    {"Drift X", "-1", 5, -1.0f, false},        {"Dry Wet", "0", 17, 0.0f, false},
+    {"Style", "Smoke", 0, 3.0f, true},         {"Style", "brush strokes", 0, 10.0f, true},
+    {"Style", "Custom", 0, 0.0f, true},        {"Style", "4", 0, 4.0f, true},
+    {"Quality", "high", 21, 2.0f, true},       {"Quality", "Full 1920", 21, 3.0f, true},
+    {"Beat Reveal", "4 Beats", 18, 2.0f, true}, {"Reset", "on", 22, 1.0f, false},
+};
+
+TEST_F(ParameterMatching, ValuesAreSentInTheParameterOwnUnits) {
+    for (const Accepted& c : kAccepted) {
+        const ParameterSetting setting = plugin->parameters.resolve(c.name, c.value);
+        EXPECT_EQ(setting.index, c.index) << c.name << "=" << c.value;
+        EXPECT_FLOAT_EQ(setting.value, c.sent) << c.name << "=" << c.value;
+        EXPECT_EQ(setting.isMenuChoice, c.menuChoice) << c.name << "=" << c.value;
+        EXPECT_FALSE(setting.isText) << c.name;
+    }
+}
+
+struct Refused {
+    const char* name;
+    const char* value;
+    const char* message;  // part of the error
+};
+const Refused kRefused[] = {
+    {"Flow Scale", "12.5", "value 12.5 for \"Flow Scale\" is outside its range 0.2 .. 12"},
+    {"Flow Scale", "0.1", "outside its range 0.2 .. 12"},
+    {"Audio Flow", "-0.5", "outside its range 0 .. 2"},
+    {"Flow Scale", "fast", "\"Flow Scale\" needs a number, not \"fast\""},
+    {"Flow Scale", "3.5x", "needs a number"},
+    {"Flow Scal", "3", "no parameter \"Flow Scal\"; closest: \"Flow Scale\""},
+    {"opacity", "1", "closest: \"FX Opacity\""},
+    {"Style", "Smokey", "\"Style\" has no choice \"Smokey\"; closest: \"Smoke\""},
+    {"Style", "11", "has no choice \"11\""},
+    {"Quality", "ultra", "choices: \"Draft 640\", \"Normal 960\", \"High 1280\", \"Full 1920\""},
+    {"Audio FFT", "1", "\"Audio FFT\" is a buffer the tool fills from the sound"},
+    {"Reset", "maybe", "is a switch"},
+};
+
+TEST_F(ParameterMatching, MistakesAreNamedWithTheClosestChoices) {
+    for (const Refused& c : kRefused) {
+        try {
+            plugin->parameters.resolve(c.name, c.value);
+            ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
+        } catch (const RenderError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.name << "=" << c.value << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(ParameterMatching, TheSpectrumGoesToTheFftBuffer) {
+    const ffglhost::ParameterRecord* spectrum = plugin->parameters.spectrumParameter();
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(spectrum->name, "Audio FFT");
+    EXPECT_EQ(spectrum->elementCount.value_or(0), static_cast<FFUInt32>(kSpectrumBins));
+}
+
+TEST(ParameterAssignments, SplitAtTheFirstEquals) {
+    EXPECT_EQ(splitAssignment("Flow Scale=3.5"), std::make_pair(std::string("Flow Scale"), std::string("3.5")));
+    EXPECT_EQ(splitAssignment(" Style = Zoom Trails "), std::make_pair(std::string("Style"), std::string("Zoom Trails")));
+    EXPECT_EQ(splitAssignment("Caption=a=b"), std::make_pair(std::string("Caption"), std::string("a=b")));
+    EXPECT_THROW(splitAssignment("Flow Scale 3.5"), RenderError);
+    EXPECT_THROW(splitAssignment("=3.5"), RenderError);
+}
+
+struct PhaseCase {
+    double seconds;
+    double bpm;
+    float phase;
+};
+const PhaseCase kPhases[] = {
+    {0.0, 120.0, 0.0f},   {0.5, 120.0, 0.25f}, {1.0, 120.0, 0.5f},   {2.0, 120.0, 0.0f},
+    {2.5, 120.0, 0.25f},  {1.0, 60.0, 0.25f},  {4.0, 60.0, 0.0f},    {0.1, 150.0, 0.0625f},
+    {100.0, 90.0, 0.5f},  {3.0, 80.0, 0.0f},
+};
+
+TEST(MusicalClock, BarPhaseFollowsFrameTimes) {
+    for (const PhaseCase& c : kPhases)
+        EXPECT_NEAR(barPhase(c.seconds, c.bpm), c.phase, 1e-6) << c.seconds << " s at " << c.bpm << " bpm";
+}
+
+TEST(MusicalClock, FrameTimesAreExactForFractionalRates) {
+    EXPECT_DOUBLE_EQ(frameTime(0, {30, 1}), 0.0);
+    EXPECT_DOUBLE_EQ(frameTime(45, {30, 1}), 1.5);
+    EXPECT_DOUBLE_EQ(frameTime(30000, {30000, 1001}), 1001.0);
+    EXPECT_DOUBLE_EQ(frameTime(1, {24, 1}), 1.0 / 24.0);
+}
+
+std::vector<float> sine(double frequency, double amplitude, size_t count, double phase = 0.3) {
+    std::vector<float> samples(count);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * n / kAnalysisRate + phase));
+    return samples;
+}
+
+TEST(Spectrum, AFullScaleSineOnABinCentreReadsOne) {
+    SpectrumAnalyser analyser;
+    std::vector<float> bins(kSpectrumBins);
+    for (const int bin : {5, 40, 1000}) {
+        const double frequency = bin * static_cast<double>(kAnalysisRate) / kFftSize;
+        analyser.analyse(sine(frequency, 1.0, kFftSize).data(), 1.0f, bins.data());
+        EXPECT_NEAR(bins[bin], 1.0f, 1e-3) << "bin " << bin;
+        EXPECT_NEAR(bins[bin - 1], 0.5f, 1e-3) << "Hann leaks half into each neighbour";
+        EXPECT_NEAR(bins[bin + 1], 0.5f, 1e-3);
+        EXPECT_LT(bins[bin + 3], 1e-3f) << "and nowhere else";
+        EXPECT_LT(bins[0], 1e-3f);
+    }
+}
+
+TEST(Spectrum, GainAndAmplitudeScaleTheBins) {
+    SpectrumAnalyser analyser;
+    std::vector<float> bins(kSpectrumBins);
+    const double frequency = 9 * static_cast<double>(kAnalysisRate) / kFftSize;
+    analyser.analyse(sine(frequency, 0.25, kFftSize).data(), 1.0f, bins.data());
+    EXPECT_NEAR(bins[9], 0.25f, 1e-3);
+    analyser.analyse(sine(frequency, 0.25, kFftSize).data(), 4.0f, bins.data());
+    EXPECT_NEAR(bins[9], 1.0f, 4e-3);
+    const std::vector<float> silence(kFftSize, 0.0f);
+    analyser.analyse(silence.data(), 4.0f, bins.data());
+    EXPECT_EQ(*std::max_element(bins.begin(), bins.end()), 0.0f);
+}
+
+class VectorSamples final : public SampleSource {
+public:
+    explicit VectorSamples(std::vector<float> samples) : samples_(std::move(samples)) {}
+    size_t read(float* out, size_t count) override {
+        const size_t n = std::min(count, samples_.size() - position_);
+        std::copy_n(samples_.begin() + static_cast<ptrdiff_t>(position_), n, out);
+        position_ += n;
+        return n;
+    }
+
+private:
+    std::vector<float> samples_;
+    size_t position_ = 0;
+};
+
+// Sample n holds a number that names its position (counting up to 2^23, where floats stop being whole, and
+// round again), so a window shows which stream positions it holds; zero means outside the sound.
+constexpr int64_t kNumbering = 1 << 23;
+float numberAt(int64_t position) { return static_cast<float>(position % kNumbering + 1); }
+
+std::vector<float> numberedSamples(size_t count) {
+    std::vector<float> samples(count);
+    for (size_t n = 0; n < count; ++n) samples[n] = numberAt(static_cast<int64_t>(n));
+    return samples;
+}
+
+TEST(AudioWindowing, WindowsAreCentredOnTheFrameTime) {
+    const size_t length = 5 * kAnalysisRate;
+    AudioWindow window(std::make_unique<VectorSamples>(numberedSamples(length)));
+    std::vector<float> samples(kFftSize);
+    struct Case {
+        double seconds;
+        int64_t firstPosition;
+    };
+    // Times rise, as frames do; each window starts 2048 samples before round(seconds × rate).
+    const Case cases[] = {{0.0, -2048}, {0.5, 22050 - 2048}, {1.0 / 30.0, 1470 - 2048}, {2.0, 88200 - 2048},
+                          {4.99, 220059 - 2048}};
+    std::vector<Case> ordered(std::begin(cases), std::end(cases));
+    std::sort(ordered.begin(), ordered.end(), [](const Case& a, const Case& b) { return a.seconds < b.seconds; });
+    for (const Case& c : ordered) {
+        window.at(c.seconds, samples.data());
+        for (int i = 0; i < kFftSize; ++i) {
+            const int64_t position = c.firstPosition + i;
+            const float expected = position < 0 || position >= static_cast<int64_t>(length) ? 0.0f : numberAt(position);
+            ASSERT_EQ(samples[static_cast<size_t>(i)], expected) << c.seconds << " s, sample " << i;
+        }
+    }
+}
+
+TEST(AudioWindowing, LongSoundsKeepOnlyWhatTheNextWindowNeeds) {
+    // Ten minutes of sound at 30 frames a second: the window must not hold on to what it has passed.
+    const size_t length = 600 * kAnalysisRate;
+    AudioWindow window(std::make_unique<VectorSamples>(numberedSamples(length)));
+    std::vector<float> samples(kFftSize);
+    for (int frame = 0; frame < 600 * 30; frame += 97) {
+        window.at(frame / 30.0, samples.data());
+        const int64_t centre = std::llround(frame / 30.0 * kAnalysisRate);
+        ASSERT_EQ(samples[kFftSize / 2], numberAt(centre)) << "frame " << frame;
+        if (centre >= kFftSize / 2) {
+            ASSERT_EQ(samples[0], numberAt(centre - kFftSize / 2)) << "frame " << frame;
+        }
+    }
+}
+
+TEST(ProgressText, BarShowsFramesRateAndTimeLeft) {
+    EXPECT_EQ(Progress::barLine(5, 20, 2.5, 10), "[##--------] 5/20 frames  2.5 fps  ETA 6 s");
+    EXPECT_EQ(Progress::barLine(20, 20, 10.0, 4), "[####] 20/20 frames  10.0 fps  ETA 0 s");
+    EXPECT_EQ(Progress::barLine(30, 20, 10.0, 4), "[####] 30/30 frames  10.0 fps  ETA 0 s")
+        << "a clip longer than expected never shows more than full";
+    EXPECT_EQ(Progress::barLine(7, 0, 3.0, 10), "7 frames  3.0 fps");
+    EXPECT_EQ(Progress::barLine(1, 100, 0.0, 4), "[----] 1/100 frames  0.0 fps  ETA ?");
+    EXPECT_EQ(Progress::duration(59.4), "59 s");
+    EXPECT_EQ(Progress::duration(125.0), "2:05");
+}
+
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / static_cast<double>(a.size());
+}
+
+TEST(BuiltInScene, MovesIsColourfulAndOpaque) {
+    std::vector<uint8_t> first, later;
+    paintTestScene(0.0, 96, 54, first);
+    paintTestScene(0.5, 96, 54, later);
+    ASSERT_EQ(first.size(), size_t{96} * 54 * 4);
+    EXPECT_GT(meanDifference(first, later), 4.0) << "half a second later the picture has moved";
+    std::vector<uint8_t> again;
+    paintTestScene(0.5, 96, 54, again);
+    EXPECT_EQ(again, later) << "a pure function of time";
+    int distinctReds[256] = {};
+    for (size_t i = 0; i < first.size(); i += 4) {
+        EXPECT_EQ(first[i + 3], 255);
+        distinctReds[first[i]] = 1;
+    }
+    EXPECT_GT(std::accumulate(std::begin(distinctReds), std::end(distinctReds), 0), 20) << "not flat";
+}
+
+TEST(BuiltInScene, CheckerStripIsAtTheBottomInGlRowOrder) {
+    const int width = 160, height = 90;
+    std::vector<uint8_t> rgba;
+    paintTestScene(0.0, width, height, rgba);
+    // The strip is two flat colours; everywhere else the background is a gradient.
+    const auto coloursInRow = [&](int row) {
+        std::set<uint32_t> colours;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(row) * width + x) * 4];
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+        return colours.size();
+    };
+    EXPECT_EQ(coloursInRow(2), 2u) << "the first rows in memory are the bottom of the picture";
+    EXPECT_GT(coloursInRow(height - 3), 2u);
+}
+
+TEST(StageQueue, HandsOverInOrderAndEndsWhenClosed) {
+    BoundedQueue<int> queue(2);
+    std::thread producer([&] {
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(queue.push(i));
+        queue.close();
+    });
+    for (int i = 0; i < 100; ++i) {
+        const std::optional<int> value = queue.pop();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(*value, i);
+    }
+    EXPECT_FALSE(queue.pop());
+    producer.join();
+}
+
+TEST(StageQueue, AbandoningReleasesBothSides) {
+    BoundedQueue<int> full(1);
+    ASSERT_TRUE(full.push(1));
+    std::thread blockedProducer([&] { EXPECT_FALSE(full.push(2)); });
+    BoundedQueue<int> empty(1);
+    std::thread blockedConsumer([&] { EXPECT_FALSE(empty.pop()); });
+    full.abandon();
+    empty.abandon();
+    blockedProducer.join();
+    blockedConsumer.join();
+    EXPECT_FALSE(full.pop()) << "what was queued is dropped";
+}
+
+}  // namespace

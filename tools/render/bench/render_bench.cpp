@@ -1,0 +1,156 @@
+// morvanith-render-bench [SECONDS]: frames per second of a render of a 1280x720 clip with sound (10 s by
+// default), next to (a) ffmpeg decoding and encoding the same clip with nothing in between and (b) the plug-in
+// rendering the same frames with no decoding or encoding. The clip is made with ffmpeg's test sources first.
+// Prints; asserts nothing.
+#include "frame_host.h"
+#include "frame_source.h"
+#include "loaded_plugin.h"
+#include "render_error.h"
+#include "render_job.h"
+#include "subprocess.h"
+#include "video_encoder.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kRate = 30;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void makeClip(const std::string& path, int seconds) {
+    int status = 0;
+    std::string errors;
+    render::runAndCapture({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc2=size=1280x720:rate=30:duration=" + std::to_string(seconds), "-f", "lavfi", "-i",
+                           "sine=frequency=55:beep_factor=4:duration=" + std::to_string(seconds), "-c:v", "libx264",
+                           "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
+                          status, &errors);
+    if (status != 0) throw render::RenderError("cannot make the benchmark clip: " + errors);
+}
+
+// (a) The tool's own ffmpeg commands with the frames pumped straight from the decoder to the encoder.
+double ffmpegAlone(const std::string& clip, const std::string& output, int64_t frames) {
+    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}};
+    render::VideoEncoding encoding;
+    encoding.path = output;
+    encoding.width = kWidth;
+    encoding.height = kHeight;
+    encoding.frameRate = {kRate, 1};
+    encoding.soundPath = clip;
+    encoding.soundCodec = "aac";
+    encoding.duration = static_cast<double>(frames) / kRate;
+    const auto start = Clock::now();
+    render::Subprocess decoder(render::decoderCommand(clip, format, frames), render::Subprocess::Stream::Null,
+                               render::Subprocess::Stream::Pipe);
+    render::Subprocess encoder(render::encoderCommand(encoding, output), render::Subprocess::Stream::Pipe,
+                               render::Subprocess::Stream::Null);
+    std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * kHeight * 4);
+    int64_t pumped = 0;
+    while (decoder.readFully(frame.data(), frame.size()) == frame.size()) {
+        if (!encoder.writeFully(frame.data(), frame.size())) break;
+        ++pumped;
+    }
+    encoder.closeInput();
+    if (encoder.wait() != 0 || decoder.wait() != 0 || pumped != frames)
+        throw render::RenderError("ffmpeg alone failed: " + encoder.lastErrorLine() + decoder.lastErrorLine());
+    return static_cast<double>(frames) / secondsSince(start);
+}
+
+// (b) The plug-in on the same frames, uploaded and read back as in a render, with no ffmpeg at all.
+double pluginAlone(const std::string& clip, int64_t frames, std::string& renderer) {
+    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}};
+    // A second's worth of the clip's own frames, decoded up front and shown in turn.
+    std::vector<std::vector<uint8_t>> pictures;
+    {
+        std::unique_ptr<render::FrameSource> source = render::openVideo(clip, format, kRate);
+        std::vector<uint8_t> picture;
+        for (int64_t i = 0; source->read(i, picture); ++i) pictures.push_back(picture);
+    }
+    std::unique_ptr<render::LoadedPlugin> plugin = render::loadPlugin("");
+    render::HostSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.frameRate = {kRate, 1};
+    render::FrameHost host(*plugin, settings);
+    renderer = host.rendererName();
+    std::vector<uint8_t> finished;
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < frames; ++i) host.render(i, pictures[static_cast<size_t>(i) % pictures.size()], nullptr, finished);
+    while (host.drain(finished)) {
+    }
+    return static_cast<double>(frames) / secondsSince(start);
+}
+
+// (c) The whole tool, in this process, as `morvanith-render CLIP -o OUTPUT` runs it.
+double wholeTool(const std::string& clip, const std::string& output, int64_t frames) {
+    render::RenderOptions options;
+    options.input = clip;
+    options.output = output;
+    options.quiet = true;
+    const auto start = Clock::now();
+    const render::RenderReport report = render::runRender(options);
+    const double seconds = secondsSince(start);
+    if (report.frames != frames)
+        throw render::RenderError("the render gave " + std::to_string(report.frames) + " frames, not " +
+                                  std::to_string(frames));
+    return static_cast<double>(frames) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int64_t frames = static_cast<int64_t>(seconds) * kRate;
+    std::signal(SIGPIPE, SIG_IGN);
+    char folderTemplate[] = "/tmp/morvanith-render-bench-XXXXXX";
+    if (!mkdtemp(folderTemplate)) {
+        std::perror("morvanith-render-bench: mkdtemp");
+        return 1;
+    }
+    const std::string folder = folderTemplate;
+    const std::string clip = folder + "/clip.mp4";
+    try {
+        std::printf("Clip: %dx%d, %d s at %d fps (%lld frames), H.264 + AAC; x264 preset medium, CRF 18 out\n",
+                    kWidth, kHeight, seconds, kRate, static_cast<long long>(frames));
+        std::fflush(stdout);
+        makeClip(clip, seconds);
+        const double io = ffmpegAlone(clip, folder + "/io.mp4", frames);
+        std::string renderer;
+        const double paint = pluginAlone(clip, frames, renderer);
+        const double tool = wholeTool(clip, folder + "/render.mp4", frames);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("GL: %s, %ld cores\n\n", renderer.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("  (a) ffmpeg decode + encode alone              %7.1f fps\n", io);
+        std::printf("  (b) plug-in alone (upload, paint, read back)  %7.1f fps\n", paint);
+        std::printf("  (c) morvanith-render, all stages              %7.1f fps\n\n", tool);
+        std::printf("  render / ffmpeg alone   %.2f\n", tool / io);
+        std::printf("  render / plug-in alone  %.2f\n", tool / paint);
+        std::printf("  render / slower of (a), (b)  %.2f\n", tool / std::min(io, paint));
+        // llvmpipe paints on the same cores that ffmpeg decodes and encodes on: when every stage is CPU work,
+        // perfect overlap can only reach the rate at which the cores get through all of it.
+        std::printf("  shared-CPU ceiling 1 / (1/(a) + 1/(b)) = %.1f fps; render / ceiling %.2f\n",
+                    1.0 / (1.0 / io + 1.0 / paint), tool * (1.0 / io + 1.0 / paint));
+        std::printf("  peak resident memory of this process: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "morvanith-render-bench: %s\n", error.what());
+        std::system(("rm -rf '" + folder + "'").c_str());
+        return 1;
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return 0;
+}

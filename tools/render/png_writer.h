@@ -1,0 +1,23 @@
+// PNG files from RGBA pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// Writes `rgba` (width × height × 4 bytes, rows in GL order: bottom row first) as an 8-bit RGBA PNG, top row
+// first as PNG wants. Compression level 1 to 9; the tool uses a fast level for sequences. Throws RenderError.
+void writePng(const std::string& path, const uint8_t* rgba, int width, int height, int compression = 6);
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // rows in GL order, like everything the tool keeps in memory
+};
+
+// Reads an 8-bit RGB or RGBA PNG (RGB gets opaque alpha); throws RenderError. For tests and tools.
+PngImage readPng(const std::string& path);
+
+}  // namespace render

@@ -1,0 +1,14 @@
+// The one kind of failure the tool reports: a sentence for the user, printed on one line.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace render {
+
+class RenderError : public std::runtime_error {
+public:
+    explicit RenderError(const std::string& message) : std::runtime_error(message) {}
+};
+
+}  // namespace render
