@@ -28,10 +28,21 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
+// Libraries pair the nothrow forms with plain delete (LLVM in Mesa does), so they must come from malloc too: left
+// to the sanitizers, they would be AddressSanitizer's own, and freeing them here a reported mismatch.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (countingFrame)
+        ++frameAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace painttest {
 namespace {
