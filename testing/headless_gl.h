@@ -1,6 +1,10 @@
-// A surfaceless EGL OpenGL core context on Mesa (llvmpipe without a display), made current on this thread, with
-// this process's own glad loaded from it. There is no default framebuffer: render into a HostFramebuffer.
-// One context per process at a time: both share the one EGL display, and eglTerminate ends it for all.
+// An OpenGL core context with no visible window, made current on this thread, with this process's own glad loaded
+// from it. Render into a HostFramebuffer.
+//  - Linux (headless_gl_egl.cpp): surfaceless EGL on Mesa (llvmpipe without a display); there is no default
+//    framebuffer. One context per process at a time: all share the one EGL display, and eglTerminate ends it
+//    for all.
+//  - Windows (headless_gl_wgl.cpp): WGL on a window that is never shown, whose default framebuffer exists but
+//    is no part of any test.
 #pragma once
 
 #include <glad/gl.h>
@@ -17,7 +21,9 @@ struct ContextRequest {
     // 4.5. Capping pins the reported version to the request through Mesa's version override, which is what a
     // test of a plug-in's version gate needs. Mesa reads the override once per process and the driver stays
     // loaded, so only the process's first context can be capped, and it caps every later one: run capped
-    // contexts in a process of their own.
+    // contexts in a process of their own. Under WGL a process cannot set the override for the driver (under Wine,
+    // Mesa reads the environment Wine itself started with), so there a cap holds only when the driver already
+    // reports the requested version, e.g. with MESA_GL_VERSION_OVERRIDE set by whoever starts the process.
     bool capAtRequested = false;
     bool debug = false;
 };
@@ -42,8 +48,9 @@ public:
 private:
     HeadlessGL() = default;
 
-    void* display_ = nullptr;  // EGLDisplay
-    void* context_ = nullptr;  // EGLContext
+    void* display_ = nullptr;  // EGLDisplay; under WGL the window's HDC
+    void* context_ = nullptr;  // EGLContext; under WGL the HGLRC
+    void* window_ = nullptr;   // WGL only: the HWND that is never shown
     int major_ = 0;
     int minor_ = 0;
     bool core_ = false;

@@ -5,8 +5,6 @@
 
 #include "testing/host_frame.h"
 
-#include <EGL/egl.h>
-
 #include <limits>
 #include <mutex>
 
@@ -41,7 +39,7 @@ std::unique_ptr<PaintHost> PaintHost::create(std::string& error) {
     request.debug = true;
     host->gl_ = ffglhost::HeadlessGL::create(request, error);
     if (!host->gl_) return nullptr;
-    auto setCallback = reinterpret_cast<DebugMessageCallback>(eglGetProcAddress("glDebugMessageCallback"));
+    auto setCallback = reinterpret_cast<DebugMessageCallback>(ffglhost::HeadlessGL::resolve("glDebugMessageCallback"));
     glEnable(kDebugOutput);
     glEnable(kDebugOutputSynchronous);
     setCallback(&onDebugMessage, nullptr);

@@ -5,7 +5,7 @@
 
 namespace painttest {
 
-// Resident set size in bytes, from /proc/self/statm; 0 when it cannot be read.
+// Resident set size in bytes (/proc/self/statm; on Windows the working set); 0 when it cannot be read.
 int64_t residentBytes();
 
 // False under AddressSanitizer or ThreadSanitizer: they keep freed blocks in quarantine and map shadow memory,

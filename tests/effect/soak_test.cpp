@@ -22,7 +22,7 @@ constexpr int64_t kMemorySlack = 2 << 20;
 
 void expectFlat(int64_t warm, int64_t now) {
     if (!residentMemoryTellsLeaks()) return;
-    ASSERT_GT(warm, 0) << "/proc/self/statm cannot be read";
+    ASSERT_GT(warm, 0) << "resident memory cannot be read";
     EXPECT_LE(now - warm, kMemorySlack) << "resident memory grew from " << warm << " to " << now << " bytes";
 }
 

@@ -11,21 +11,6 @@ namespace {
 using ffglhost::ContextRequest;
 using ffglhost::HeadlessGL;
 
-std::optional<std::string> versionOverride() {
-    const char* value = std::getenv("MESA_GL_VERSION_OVERRIDE");
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-bool gladHas(int major, int minor) {
-    switch (major * 10 + minor) {
-        case 32: return GLAD_GL_VERSION_3_2;
-        case 33: return GLAD_GL_VERSION_3_3;
-        case 40: return GLAD_GL_VERSION_4_0;
-        case 41: return GLAD_GL_VERSION_4_1;
-    }
-    return false;
-}
-
 TEST(HeadlessGL, DefaultRequestGivesAtLeastCore41) {
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug ? "debug context" : "plain context");
@@ -42,6 +27,22 @@ TEST(HeadlessGL, DefaultRequestGivesAtLeastCore41) {
         EXPECT_EQ(gl->versionString().rfind(version, 0), 0u) << gl->versionString();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+#ifndef _WIN32
+std::optional<std::string> versionOverride() {
+    const char* value = std::getenv("MESA_GL_VERSION_OVERRIDE");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool gladHas(int major, int minor) {
+    switch (major * 10 + minor) {
+        case 32: return GLAD_GL_VERSION_3_2;
+        case 33: return GLAD_GL_VERSION_3_3;
+        case 40: return GLAD_GL_VERSION_4_0;
+        case 41: return GLAD_GL_VERSION_4_1;
+    }
+    return false;
 }
 
 // Runs in a process of its own: Mesa reads its version override once per process, and the driver stays loaded.
@@ -69,6 +70,30 @@ TEST(HeadlessGL, CappedRequestsReportExactlyTheirVersion) {
         EXPECT_EXIT(std::exit(checkCappedContext(major, minor)), ::testing::ExitedWithCode(0), "");
     }
 }
+#else
+// Under WGL only the driver can cap, so a cap it does not report is refused with the way to get it, and the
+// failed attempt leaves nothing behind that stops the next context.
+TEST(HeadlessGL, CapIsRefusedUnlessTheDriverReportsIt) {
+    std::string error;
+    auto uncapped = HeadlessGL::create({3, 2, false, false}, error);
+    ASSERT_NE(uncapped, nullptr) << error;
+    const bool driverGivesExactly = uncapped->majorVersion() == 3 && uncapped->minorVersion() == 2;
+    uncapped.reset();
+
+    auto capped = HeadlessGL::create({3, 2, true, false}, error);
+    if (driverGivesExactly) {
+        ASSERT_NE(capped, nullptr) << error;
+        EXPECT_EQ(capped->versionString().rfind("3.2", 0), 0u) << capped->versionString();
+    } else {
+        EXPECT_EQ(capped, nullptr);
+        EXPECT_NE(error.find("MESA_GL_VERSION_OVERRIDE=3.2"), std::string::npos) << error;
+    }
+    capped.reset();
+    auto next = HeadlessGL::create({}, error);
+    ASSERT_NE(next, nullptr) << error;
+    EXPECT_TRUE(next->isCoreProfile());
+}
+#endif
 
 // glvnd hands out a stub for any gl* name, so only calling what the resolver returns proves it works.
 TEST_F(GLTest, ResolverReturnsCallableEntryPoints) {
@@ -85,9 +110,12 @@ TEST_F(GLTest, ResolverReturnsCallableEntryPoints) {
     EXPECT_EQ(major, gl->majorVersion());
 }
 
+#ifndef _WIN32
+// WGL needs a window, and the window brings a default framebuffer.
 TEST_F(GLTest, ThereIsNoDefaultFramebuffer) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_UNDEFINED));
 }
+#endif
 
 }  // namespace
