@@ -18,3 +18,4 @@ run_suite "$root/build"
 # Mesa's JIT unwinding deadlocks with fast_unwind_on_malloc=0; keep ASan's default unwinder.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build-asan" -DMORVANITH_SANITIZE=address,undefined
+"$root/scripts/test-windows.sh"
