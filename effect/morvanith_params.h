@@ -1,7 +1,7 @@
 // Morvanith's parameter rows and its style presets.
 #pragma once
 
-#include "framework/param_spec.h"
+#include "framework/param_table.h"
 
 namespace morvanith {
 

@@ -6,7 +6,7 @@
 #include "ffgl/plugin.h"
 #include "framework/frame_clock.h"
 #include "framework/frame_context.h"
-#include "framework/param_spec.h"
+#include "framework/param_table.h"
 #include "gpu/shader_program.h"
 
 #include <atomic>

@@ -77,57 +77,57 @@ FxPlugin::~FxPlugin() = default;
 
 void FxPlugin::registerRow(int row, int32_t& hostIndex)
 {
-    const ParamSpec& spec = params[row];
+    const ParamSpec& entry = params[row];
     const auto index = static_cast<FFUInt32>(hostIndex);
     firstHostIndex[row] = hostIndex;
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ParamKind::Float:
     case ParamKind::Integer:
-        declareParam(index, spec.name, spec.kind == ParamKind::Float ? ffgl::kTypeStandard : ffgl::kTypeInteger,
-                     spec.defaultValue);
-        setParamRange(index, spec.minValue, spec.maxValue);
-        values[row] = spec.defaultValue;
+        declareParam(index, entry.name, entry.kind == ParamKind::Float ? ffgl::kTypeStandard : ffgl::kTypeInteger,
+                     entry.defaultValue);
+        setParamRange(index, entry.minValue, entry.maxValue);
+        values[row] = entry.defaultValue;
         break;
     case ParamKind::Boolean:
-        declareBoolParam(index, spec.name, ffgl::kTypeBoolean, spec.defaultValue > 0.5f);
-        values[row] = spec.defaultValue;
+        declareBoolParam(index, entry.name, ffgl::kTypeBoolean, entry.defaultValue > 0.5f);
+        values[row] = entry.defaultValue;
         break;
     case ParamKind::Option: {
-        const std::vector<std::string> elements = splitElements(spec.text);
-        declareOptionParam(index, spec.name, static_cast<FFUInt32>(elements.size()), spec.defaultValue);
+        const std::vector<std::string> elements = splitElements(entry.text);
+        declareOptionParam(index, entry.name, static_cast<FFUInt32>(elements.size()), entry.defaultValue);
         for (size_t j = 0; j < elements.size(); ++j)
             setOptionElement(index, static_cast<FFUInt32>(j), elements[j], static_cast<float>(j));
-        values[row] = spec.defaultValue;
+        values[row] = entry.defaultValue;
         break;
     }
     case ParamKind::Event:
-        declareBoolParam(index, spec.name, ffgl::kTypeEvent, false);
+        declareBoolParam(index, entry.name, ffgl::kTypeEvent, false);
         break;
     case ParamKind::Text:
-        declareTextParam(index, spec.name, spec.text);
-        texts[row] = spec.text ? spec.text : "";
+        declareTextParam(index, entry.name, entry.text);
+        texts[row] = entry.text ? entry.text : "";
         break;
     case ParamKind::Color: {
         float hsv[3];
-        rgbToHsv(spec.rgb, hsv[0], hsv[1], hsv[2]);
+        rgbToHsv(entry.rgb, hsv[0], hsv[1], hsv[2]);
         const float defaults[4] = {hsv[0], hsv[1], hsv[2], 1.0f};
         for (int part = 0; part < 4; ++part) {
-            const std::string name = std::string(spec.name ? spec.name : "") + kColorSuffixes[part];
+            const std::string name = std::string(entry.name ? entry.name : "") + kColorSuffixes[part];
             declareParam(index + part, name.c_str(), kColorTypes[part], defaults[part]);
             colors[row * 4 + part] = defaults[part];
         }
         break;
     }
     case ParamKind::File:
-        declareFileParam(index, spec.name,
-                         spec.text ? std::vector<std::string>{spec.text} : std::vector<std::string>{}, "");
+        declareFileParam(index, entry.name,
+                         entry.text ? std::vector<std::string>{entry.text} : std::vector<std::string>{}, "");
         break;
     }
-    const int count = hostParamsOf(spec.kind);
+    const int count = hostParamsOf(entry.kind);
     for (int part = 0; part < count; ++part) {
         hostParams.push_back(HostParamRef{row, part});
-        if (spec.group && spec.group[0] != '\0')
-            setParamGroup(index + part, spec.group);
+        if (entry.group && entry.group[0] != '\0')
+            setParamGroup(index + part, entry.group);
     }
     hostIndex += count;
 }
@@ -157,19 +157,19 @@ FFUInt32 FxPlugin::setFloatParameter(FFUInt32 index, float value)
         return ffgl::kSuccess;  // the spectrum arrives through element values only
     if (!std::isfinite(value))
         return ffgl::kFail;
-    const ParamSpec& spec = params[ref.row];
+    const ParamSpec& entry = params[ref.row];
     ffgl::RelaxedFloat& stored = values[ref.row];
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ParamKind::Float:
     case ParamKind::Integer: {
         float v = value;
         if (!ffgl::hostUsesRanges())
-            v = clampUnit(value) * (spec.maxValue - spec.minValue) + spec.minValue;
-        if (!(v > spec.minValue))
-            v = spec.minValue;
-        else if (v > spec.maxValue)
-            v = spec.maxValue;
-        if (spec.kind == ParamKind::Integer)
+            v = clampUnit(value) * (entry.maxValue - entry.minValue) + entry.minValue;
+        if (!(v > entry.minValue))
+            v = entry.minValue;
+        else if (v > entry.maxValue)
+            v = entry.maxValue;
+        if (entry.kind == ParamKind::Integer)
             v = roundHalfUp(v);
         stored = v;
         return ffgl::kSuccess;
@@ -199,25 +199,25 @@ FFUInt32 FxPlugin::setFloatParameter(FFUInt32 index, float value)
 float FxPlugin::getFloatParameter(FFUInt32 index)
 {
     HostParamRef ref{};
-    const ParamSpec* spec = rowOf(index, ref);
-    if (!spec)
+    const ParamSpec* entry = rowOf(index, ref);
+    if (!entry)
         return 0.0f;
-    if (spec->kind == ParamKind::Color)
+    if (entry->kind == ParamKind::Color)
         return colors[ref.row * 4 + ref.part];
     const float value = values[ref.row];
-    if ((spec->kind == ParamKind::Float || spec->kind == ParamKind::Integer) && !ffgl::hostUsesRanges()
-        && spec->maxValue > spec->minValue)
-        return (value - spec->minValue) / (spec->maxValue - spec->minValue);
+    if ((entry->kind == ParamKind::Float || entry->kind == ParamKind::Integer) && !ffgl::hostUsesRanges()
+        && entry->maxValue > entry->minValue)
+        return (value - entry->minValue) / (entry->maxValue - entry->minValue);
     return value;
 }
 
 const char* FxPlugin::getParameterDisplay(FFUInt32 index)
 {
     HostParamRef ref{};
-    const ParamSpec* spec = rowOf(index, ref);
-    if (!spec)
+    const ParamSpec* entry = rowOf(index, ref);
+    if (!entry)
         return "";
-    switch (spec->kind) {
+    switch (entry->kind) {
     case ParamKind::Text:
     case ParamKind::File:
         return getTextParameter(index);
