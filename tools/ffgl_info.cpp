@@ -1,9 +1,9 @@
 // ffgl-info PLUGIN_FILE: loads an FFGL plug-in as a host would and prints who it is and what parameters it has.
 // Needs no GL context: only metadata calls are made.
-#include "ffgl_info_report.h"
+#include "toolkit/ffgl_info_report.h"
 
-#include "testing/parameter_records.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/parameter_records.h"
+#include "ffglhost/plugin_library.h"
 
 #include <cstdio>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "float_image.h"
 
-#include "testing/host_framebuffer.h"
+#include "ffglhost/host_framebuffer.h"
 
 #include <glad/gl.h>
 

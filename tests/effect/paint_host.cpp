@@ -3,7 +3,7 @@
 #include "gl_readback.h"
 #include "manual_clock.h"
 
-#include "testing/host_frame.h"
+#include "ffglhost/host_frame.h"
 
 #include <limits>
 #include <mutex>

@@ -8,11 +8,11 @@
 
 #include "effect/morvanith.h"
 #include "effect/morvanith_params.h"
-#include "testing/headless_gl.h"
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_instance.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/headless_gl.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_instance.h"
+#include "ffglhost/plugin_library.h"
 
 #include <cstdint>
 #include <memory>

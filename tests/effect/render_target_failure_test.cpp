@@ -8,7 +8,7 @@
 #include "image_comparison.h"
 #include "paint_fixture.h"
 
-#include "testing/gl_call_counter.h"
+#include "ffglhost/gl_call_counter.h"
 
 #include <functional>
 #include <memory>

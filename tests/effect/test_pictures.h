@@ -1,7 +1,7 @@
 // Input pictures, RGBA8 with premultiplied alpha, rows bottom first.
 #pragma once
 
-#include "testing/host_textures.h"
+#include "ffglhost/host_textures.h"
 
 #include <cstdint>
 #include <vector>

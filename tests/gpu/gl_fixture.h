@@ -3,8 +3,8 @@
 #pragma once
 
 #include "gpu/gl_loader.h"
-#include "testing/gl_call_counter.h"
-#include "testing/headless_gl.h"
+#include "ffglhost/gl_call_counter.h"
+#include "ffglhost/headless_gl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The version gate decides once per process, so each case is its own executable: GATE_MAJOR.GATE_MINOR is the
 // version the first context reports, GATE_PASSES whether loadGL must accept it.
 #include "gpu/gl_loader.h"
-#include "testing/gl_call_counter.h"
-#include "testing/headless_gl.h"
+#include "ffglhost/gl_call_counter.h"
+#include "ffglhost/headless_gl.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "gpu/host_state_guard.h"
 #include "gpu/shader_program.h"
-#include "testing/host_framebuffer.h"
+#include "ffglhost/host_framebuffer.h"
 
 #include <functional>
 #include <iterator>

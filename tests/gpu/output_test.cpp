@@ -1,8 +1,8 @@
 #include "gl_fixture.h"
 
 #include "gpu/output.h"
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
 
 #include <cmath>
 #include <string>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fake_plugin.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/plugin_library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A fresh headless 4.1 core context for each test, checked for GL errors when the test ends.
 #pragma once
 
-#include "testing/headless_gl.h"
+#include "ffglhost/headless_gl.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "fake_plugin.h"
 #include "gl_fixture.h"
 
-#include "testing/host_frame.h"
-#include "testing/plugin_instance.h"
+#include "ffglhost/host_frame.h"
+#include "ffglhost/plugin_instance.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The host's output framebuffer: completeness per format, read-back precision, and binding as a host does.
 #include "gl_fixture.h"
 
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,7 @@
 // Input textures: exact upload, the padding of an oversized allocation, refusals, and untouched bindings.
 #include "gl_fixture.h"
 
-#include "testing/host_textures.h"
+#include "ffglhost/host_textures.h"
 
 #include <cstdint>
 #include <vector>

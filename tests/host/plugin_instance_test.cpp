@@ -1,7 +1,7 @@
 // Calls addressed to one instance: lifecycle, frame records, parameter values, events and host information.
 #include "fake_plugin_fixture.h"
 
-#include "testing/plugin_instance.h"
+#include "ffglhost/plugin_instance.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Loading plug-in files: the fake as a real .so, and files that are not plug-ins.
 #include "fake_plugin.h"
-#include "testing/parameter_records.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/parameter_records.h"
+#include "ffglhost/plugin_library.h"
 
 #include <gtest/gtest.h>
 

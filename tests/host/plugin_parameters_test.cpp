@@ -1,7 +1,7 @@
 // Parameter metadata as a host reads it before building its controls: the typed wrappers and readParameters.
 #include "fake_plugin_fixture.h"
 
-#include "testing/parameter_records.h"
+#include "ffglhost/parameter_records.h"
 
 #include <string>
 #include <vector>

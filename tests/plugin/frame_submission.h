@@ -2,9 +2,9 @@
 // bound on a unit above the plug-in's eight.
 #pragma once
 
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_library.h"
 
 #include <array>
 

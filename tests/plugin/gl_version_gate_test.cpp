@@ -2,7 +2,7 @@
 // decides for the whole process. Built once per version; ctest runs it in a process of its own, because
 // only a process's first context can be capped.
 #include "plugin_files.h"
-#include "testing/headless_gl.h"
+#include "ffglhost/headless_gl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a plug-in sends to the host's log callback in this process, in order.
 #pragma once
 
-#include "testing/plugin_library.h"
+#include "ffglhost/plugin_library.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // that names the first wrong pixel.
 #pragma once
 
-#include "testing/host_textures.h"
+#include "ffglhost/host_textures.h"
 
 #include <gtest/gtest.h>
 

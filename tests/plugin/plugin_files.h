@@ -1,7 +1,7 @@
 // The plug-in files under test, found through the environment the test runner sets.
 #pragma once
 
-#include "testing/plugin_library.h"
+#include "ffglhost/plugin_library.h"
 
 #include <memory>
 #include <string>

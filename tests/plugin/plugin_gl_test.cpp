@@ -1,6 +1,6 @@
 #include "plugin_gl_test.h"
 
-#include "testing/host_frame.h"
+#include "ffglhost/host_frame.h"
 
 #include <algorithm>
 #include <string>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "plugin_files.h"
-#include "testing/headless_gl.h"
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_instance.h"
+#include "ffglhost/headless_gl.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_instance.h"
 
 #include <gtest/gtest.h>
 

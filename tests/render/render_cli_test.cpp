@@ -1,8 +1,8 @@
 // morvanith-render run as a user runs it, on inputs made here with ffmpeg's test sources: the files it
 // writes (probed with ffprobe), what their pictures show, and how it fails.
-#include "png_writer.h"
-#include "render_error.h"
-#include "subprocess.h"
+#include "toolkit/png_writer.h"
+#include "toolkit/render_error.h"
+#include "toolkit/subprocess.h"
 
 #include <gtest/gtest.h>
 

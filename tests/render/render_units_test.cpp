@@ -1,16 +1,16 @@
 // The pieces of morvanith-render that need no GL context and no ffmpeg: command-line values, probe output,
 // output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
 // scene and the queue between stages.
-#include "audio_spectrum.h"
-#include "bounded_queue.h"
-#include "frame_timing.h"
-#include "loaded_plugin.h"
-#include "media_probe.h"
-#include "png_outputs.h"
+#include "toolkit/audio_spectrum.h"
+#include "toolkit/bounded_queue.h"
+#include "toolkit/frame_timing.h"
+#include "toolkit/loaded_plugin.h"
+#include "toolkit/media_probe.h"
+#include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "render_error.h"
+#include "toolkit/render_error.h"
 #include "render_options.h"
-#include "test_scene.h"
+#include "toolkit/test_scene.h"
 
 #include <gtest/gtest.h>
 

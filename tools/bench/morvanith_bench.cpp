@@ -6,12 +6,12 @@
 #include "framework/frame_clock.h"
 #include "framework/fx_plugin.h"
 #include "framework/monotonic_clock.h"
-#include "testing/gl_call_counter.h"
-#include "testing/headless_gl.h"
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_instance.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/gl_call_counter.h"
+#include "ffglhost/headless_gl.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_instance.h"
+#include "ffglhost/plugin_library.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,11 +6,11 @@
 #include "input_picture.h"
 #include "paced_frames.h"
 
-#include "testing/headless_gl.h"
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_instance.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/headless_gl.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_instance.h"
+#include "ffglhost/plugin_library.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "paced_frames.h"
 
-#include "testing/host_frame.h"
+#include "ffglhost/host_frame.h"
 
 #include <chrono>
 #include <thread>

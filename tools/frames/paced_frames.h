@@ -3,9 +3,9 @@
 // only after a gap above 0.6 s) then takes exactly its limit on every frame after the first.
 #pragma once
 
-#include "testing/host_framebuffer.h"
-#include "testing/host_textures.h"
-#include "testing/plugin_library.h"
+#include "ffglhost/host_framebuffer.h"
+#include "ffglhost/host_textures.h"
+#include "ffglhost/plugin_library.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line and
 // render_job.h for how a render runs.
-#include "render_error.h"
+#include "toolkit/render_error.h"
 #include "render_job.h"
 #include "render_options.h"
 

@@ -1,17 +1,17 @@
 #include "render_job.h"
 
-#include "audio_spectrum.h"
-#include "bounded_queue.h"
-#include "frame_host.h"
-#include "frame_sink.h"
-#include "frame_source.h"
-#include "frame_timing.h"
-#include "loaded_plugin.h"
-#include "media_probe.h"
-#include "png_outputs.h"
+#include "toolkit/audio_spectrum.h"
+#include "toolkit/bounded_queue.h"
+#include "toolkit/frame_host.h"
+#include "toolkit/frame_sink.h"
+#include "toolkit/frame_source.h"
+#include "toolkit/frame_timing.h"
+#include "toolkit/loaded_plugin.h"
+#include "toolkit/media_probe.h"
+#include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "render_error.h"
-#include "video_encoder.h"
+#include "toolkit/render_error.h"
+#include "toolkit/video_encoder.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "render_options.h"
 
-#include "png_outputs.h"
+#include "toolkit/png_outputs.h"
 
 #include <CLI/CLI.hpp>
 

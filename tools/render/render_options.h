@@ -1,7 +1,7 @@
 // The command line of morvanith-render.
 #pragma once
 
-#include "media_probe.h"
+#include "toolkit/media_probe.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,13 +2,13 @@
 // default), next to (a) ffmpeg decoding and encoding the same clip with nothing in between and (b) the plug-in
 // rendering the same frames with no decoding or encoding. The clip is made with ffmpeg's test sources first.
 // Prints; asserts nothing.
-#include "frame_host.h"
-#include "frame_source.h"
-#include "loaded_plugin.h"
-#include "render_error.h"
+#include "toolkit/frame_host.h"
+#include "toolkit/frame_source.h"
+#include "toolkit/loaded_plugin.h"
+#include "toolkit/render_error.h"
 #include "render_job.h"
-#include "subprocess.h"
-#include "video_encoder.h"
+#include "toolkit/subprocess.h"
+#include "toolkit/video_encoder.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,0 +1,26 @@
+# Run at build time (cmake -P): writes OUT with the project's version and the commit it was built from, and
+# touches it only when the text changes, so a new commit re-links the tools without rebuilding anything else.
+# Inputs: SOURCE_DIR, VERSION, OUT.
+set(describe "")
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS "${SOURCE_DIR}/.git")
+  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" describe --always --dirty --abbrev=10
+    OUTPUT_VARIABLE describe OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    set(describe "")
+  endif()
+endif()
+if(describe STREQUAL "")
+  set(full "${VERSION}")
+else()
+  set(full "${VERSION} (${describe})")
+endif()
+set(text "// Generated at build time from the project's version and git describe.\n#include \"toolkit/version.h\"\n\nnamespace toolkit {\nconst char* projectVersion() { return \"${VERSION}\"; }\nconst char* buildVersion() { return \"${full}\"; }\n}  // namespace toolkit\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUT}" "${text}")
+endif()

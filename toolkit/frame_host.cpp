@@ -1,0 +1,135 @@
+#include "toolkit/frame_host.h"
+
+#include "toolkit/audio_spectrum.h"
+#include "toolkit/frame_timing.h"
+#include "toolkit/render_error.h"
+#include "ffglhost/host_frame.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace render {
+
+FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugin_(plugin), settings_(settings) {
+    std::string error;
+    gl_ = ffglhost::HeadlessGL::create({}, error);
+    if (!gl_) throw RenderError("cannot make an OpenGL context: " + error);
+    if (plugin_.inProcess) clock_ = std::make_unique<FrameClock>();
+
+    const FFUInt32 width = static_cast<FFUInt32>(settings.width);
+    const FFUInt32 height = static_cast<FFUInt32>(settings.height);
+    instance_ = ffglhost::PluginInstance::instantiate(*plugin_.library, FFGLViewportStruct{0, 0, width, height});
+    if (!instance_)
+        throw RenderError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
+                          ") refuses to make an instance (FF_INSTANTIATE_GL)");
+    takesInput_ = plugin_.identity.type == ffgl::kEffect;
+    setsTime_ = plugin_.library->pluginCaps(ffgl::kCapSetTime) == ffgl::kSuccess;
+    spectrumParameter_ = plugin_.parameters.spectrumParameter();
+    if (spectrumParameter_) plugin_.library->setSampleRate(instance_->id(), kAnalysisRate);
+    plugin_.library->setHostInfo(instance_->id(), "morvanith-render", "1.0");
+
+    output_ = ffglhost::createHostFramebuffer(settings.width, settings.height);
+    if (!ffglhost::isComplete(output_)) throw RenderError("cannot make a " + std::to_string(settings.width) + "x" +
+                                                          std::to_string(settings.height) + " framebuffer");
+    readback_ = std::make_unique<PixelReadback>(settings.width, settings.height, settings.readbackDepth);
+    applySettings(false);
+}
+
+FrameHost::~FrameHost() {
+    // GL objects go while the context is still current; the context goes last.
+    readback_.reset();
+    ffglhost::releaseInputTexture(input_);
+    ffglhost::releaseHostFramebuffer(output_);
+    instance_.reset();
+    clock_.reset();
+    gl_.reset();
+}
+
+std::string FrameHost::rendererName() const { return gl_->rendererString(); }
+
+void FrameHost::applySettings(bool menuChoices) {
+    for (const ParameterSetting& setting : settings_.parameters) {
+        if (setting.isMenuChoice != menuChoices) continue;
+        if (setting.isText)
+            plugin_.library->setTextParameter(instance_->id(), setting.index, setting.text.c_str());
+        else
+            plugin_.library->setFloatParameter(instance_->id(), setting.index, setting.value);
+    }
+}
+
+void FrameHost::upload(const std::vector<uint8_t>& rgba) {
+    if (!takesInput_) return;
+    if (!input_.texture) {
+        input_ = ffglhost::createInputTexture({settings_.width, settings_.height}, rgba);
+        if (!input_.texture) throw RenderError("cannot make the input texture");
+        return;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, input_.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, settings_.width, settings_.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+void FrameHost::submit(double seconds, const float* spectrum) {
+    const FFInstanceID id = instance_->id();
+    if (clock_) {
+        clock_->set(seconds);
+    } else {
+        // A plug-in file reads its own clock: the only way to give it the video's frame times is to hand it
+        // the frames at that pace.
+        std::this_thread::sleep_until(wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(seconds)));
+    }
+    if (setsTime_) plugin_.library->setTime(id, seconds);
+    if (settings_.bpm)
+        plugin_.library->setBeatInfo(id, static_cast<float>(*settings_.bpm), barPhase(seconds, *settings_.bpm));
+    if (spectrum && spectrumParameter_) {
+        const FFUInt32 count = std::min<FFUInt32>(spectrumParameter_->elementCount.value_or(0), kSpectrumBins);
+        for (FFUInt32 bin = 0; bin < count; ++bin)
+            plugin_.library->setParameterElementValue(id, spectrumParameter_->index, bin, spectrum[bin]);
+    }
+    const FFUInt32 result = ffglhost::processFrame(*plugin_.library, id, takesInput_ ? &input_ : nullptr, output_);
+    if (result != ffgl::kSuccess)
+        throw RenderError("plug-in '" + plugin_.source + "' failed to process a frame (FF_PROCESS_OPENGL)");
+}
+
+// Option choices have to reach the plug-in the way a user's menu pick does, after a frame it has seen with
+// its defaults (see ParameterSetting::isMenuChoice); everything else is sent again after them, so the user's
+// values win over whatever the choice loaded. Both extra frames use frame 0 at time 0, and "Reset", where
+// the plug-in has one, starts the picture afresh for the first real frame.
+void FrameHost::prime(const std::vector<uint8_t>& rgba) {
+    const bool anyMenuChoice = std::any_of(settings_.parameters.begin(), settings_.parameters.end(),
+                                           [](const ParameterSetting& s) { return s.isMenuChoice; });
+    if (!anyMenuChoice) return;
+    upload(rgba);
+    submit(0.0, nullptr);
+    applySettings(true);
+    submit(0.0, nullptr);
+    applySettings(false);
+    const ffglhost::ParameterRecord* reset = plugin_.parameters.findOrNull("Reset");
+    if (reset && reset->type == ffgl::kTypeEvent) plugin_.library->setFloatParameter(instance_->id(), reset->index, 1);
+}
+
+std::optional<int64_t> FrameHost::render(int64_t index, const std::vector<uint8_t>& rgba, const float* spectrum,
+                                         std::vector<uint8_t>& finished) {
+    if (!started_) {
+        started_ = true;
+        wallStart_ = std::chrono::steady_clock::now();
+        prime(rgba);
+    }
+    std::optional<int64_t> done;
+    if (readback_->full()) done = readback_->finishOldest(finished);
+    upload(rgba);
+    submit(frameTime(index, settings_.frameRate), spectrum);
+    readback_->start(output_.framebuffer, index);
+    return done;
+}
+
+std::optional<int64_t> FrameHost::drain(std::vector<uint8_t>& finished) {
+    if (readback_->empty()) return std::nullopt;
+    return readback_->finishOldest(finished);
+}
+
+}  // namespace render

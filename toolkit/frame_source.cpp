@@ -1,0 +1,102 @@
+#include "toolkit/frame_source.h"
+
+#include "toolkit/frame_timing.h"
+#include "toolkit/render_error.h"
+#include "toolkit/test_scene.h"
+
+namespace render {
+namespace {
+
+class TestSceneSource final : public FrameSource {
+public:
+    explicit TestSceneSource(const SourceFormat& format) : format_(format) {}
+
+    bool read(int64_t index, std::vector<uint8_t>& rgba) override {
+        paintTestScene(frameTime(index, format_.frameRate), format_.width, format_.height, rgba);
+        return true;
+    }
+
+private:
+    SourceFormat format_;
+};
+
+class VideoSource final : public FrameSource {
+public:
+    VideoSource(const std::string& path, const SourceFormat& format, int64_t maxFrames)
+        : path_(path), format_(format),
+          ffmpeg_(decoderCommand(path, format, maxFrames), Subprocess::Stream::Null, Subprocess::Stream::Pipe) {}
+
+    bool read(int64_t, std::vector<uint8_t>& rgba) override {
+        const size_t size = static_cast<size_t>(format_.width) * format_.height * 4;
+        rgba.resize(size);
+        if (!ended_ && ffmpeg_.readFully(rgba.data(), size) == size) {
+            ++frames_;
+            return true;
+        }
+        ended_ = true;
+        ffmpeg_.closeOutput();
+        const int status = ffmpeg_.wait();
+        // A decoder that fails after some frames has still given a usable (shorter) clip; one that gave
+        // nothing has failed.
+        if (frames_ == 0) {
+            const std::string reason = ffmpeg_.lastErrorLine();
+            throw RenderError("cannot decode '" + path_ + "': " +
+                              (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    SourceFormat format_;
+    Subprocess ffmpeg_;
+    int64_t frames_ = 0;
+    bool ended_ = false;
+};
+
+class StillSource final : public FrameSource {
+public:
+    StillSource(const std::string& path, const SourceFormat& format) {
+        VideoSource decoder(path, format, 1);
+        decoder.read(0, picture_);
+    }
+
+    bool read(int64_t, std::vector<uint8_t>& rgba) override {
+        rgba = picture_;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> picture_;
+};
+
+}  // namespace
+
+std::vector<std::string> decoderCommand(const std::string& path, const SourceFormat& format, int64_t maxFrames) {
+    const std::string rate = std::to_string(format.frameRate.numerator) + "/" +
+                             std::to_string(format.frameRate.denominator);
+    // fps= makes a variable-rate file constant-rate, so frame i is at time i / rate; vflip hands the rows over
+    // in GL order at no cost (it only flips ffmpeg's stride).
+    std::vector<std::string> command = {
+        "ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0",
+        "-vf", "fps=" + rate + ",scale=" + std::to_string(format.width) + ":" + std::to_string(format.height) +
+                   ":flags=bicubic,vflip",
+        "-f", "rawvideo", "-pix_fmt", "rgba"};
+    if (maxFrames > 0) command.insert(command.end(), {"-frames:v", std::to_string(maxFrames)});
+    command.push_back("pipe:1");
+    return command;
+}
+
+std::unique_ptr<FrameSource> openTestScene(const SourceFormat& format) {
+    return std::make_unique<TestSceneSource>(format);
+}
+
+std::unique_ptr<FrameSource> openStill(const std::string& path, const SourceFormat& format) {
+    return std::make_unique<StillSource>(path, format);
+}
+
+std::unique_ptr<FrameSource> openVideo(const std::string& path, const SourceFormat& format, int64_t maxFrames) {
+    return std::make_unique<VideoSource>(path, format, maxFrames);
+}
+
+}  // namespace render

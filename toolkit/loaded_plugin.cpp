@@ -1,0 +1,52 @@
+#include "toolkit/loaded_plugin.h"
+
+#include "toolkit/ffgl_info_report.h"
+#include "toolkit/render_error.h"
+
+#include <sys/stat.h>
+
+extern "C" FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
+extern "C" void FFGL_CALL SetLogCallback(PFNLog callback);
+
+namespace render {
+
+LoadedPlugin::~LoadedPlugin() {
+    if (library) library->deinitialise();
+}
+
+std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path) {
+    auto plugin = std::make_unique<LoadedPlugin>();
+    if (path.empty()) {
+        plugin->library = ffglhost::PluginLibrary::fromEntryPoints(plugMain, SetLogCallback);
+        plugin->source = "built-in";
+        plugin->inProcess = true;
+    } else {
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0) throw RenderError("plug-in file '" + path + "' does not exist");
+        std::string error;
+        // dlopen searches the library path for a bare name; a user means the file in this folder.
+        const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+        plugin->library = ffglhost::PluginLibrary::open(file, error);
+        if (!plugin->library) throw RenderError("plug-in: " + error);
+        plugin->source = path;
+    }
+    const std::optional<ffglhost::PluginIdentity> identity = plugin->library->identity();
+    if (!identity) throw RenderError("plug-in '" + plugin->source + "' gives no plug-in information (FF_GET_INFO)");
+    plugin->identity = *identity;
+    if (identity->type == ffgl::kMixer)
+        throw RenderError("plug-in '" + plugin->source + "' (" + identity->name +
+                          ") is a mixer; morvanith-render drives effects and sources");
+    if (plugin->library->initialise() != ffgl::kSuccess) {
+        std::unique_ptr<ffglhost::PluginLibrary> refused = std::move(plugin->library);
+        throw RenderError("plug-in '" + plugin->source + "' refuses to initialise (FF_INITIALISE_V2)");
+    }
+    plugin->parameters = ParameterTable(ffglhost::readParameters(*plugin->library, ffglhost::RangeQuery::Ask));
+    return plugin;
+}
+
+std::string describePlugin(const LoadedPlugin& plugin) {
+    return formatIdentity(plugin.source, plugin.identity, plugin.parameters.records().size()) + "\n" +
+           formatParameterTable(plugin.parameters.records());
+}
+
+}  // namespace render

@@ -1,0 +1,30 @@
+// The plug-in a render drives: the built-in Morvanith linked into the tool (its own plugMain, in-process, with
+// the frame clock under the tool's control) or any FFGL 2.x file loaded with dlopen.
+#pragma once
+
+#include "toolkit/parameter_settings.h"
+#include "ffglhost/plugin_library.h"
+
+#include <memory>
+#include <string>
+
+namespace render {
+
+struct LoadedPlugin {
+    std::unique_ptr<ffglhost::PluginLibrary> library;
+    ffglhost::PluginIdentity identity;
+    std::string source;  // the file, or "built-in"
+    bool inProcess = false;
+    ParameterTable parameters{{}};
+
+    ~LoadedPlugin();
+};
+
+// Loads and initialises the plug-in and reads its parameters, asking for the ranges first so that values are
+// exchanged in parameter units from then on. An empty path means the built-in plug-in. Throws RenderError.
+std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path);
+
+// The ffgl-info report: identity and parameter table.
+std::string describePlugin(const LoadedPlugin& plugin);
+
+}  // namespace render

@@ -1,0 +1,198 @@
+#include "toolkit/parameter_settings.h"
+
+#include "toolkit/render_error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+namespace render {
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    std::iota(row.begin(), row.end(), size_t{0});
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t substitution = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
+        }
+    }
+    return row[b.size()];
+}
+
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return text;
+}
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::optional<float> parseNumber(const std::string& text) {
+    const std::string value = trimmed(text);
+    if (value.empty()) return std::nullopt;
+    char* end = nullptr;
+    const float parsed = std::strtof(value.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(parsed)) return std::nullopt;
+    return parsed;
+}
+
+bool isColourComponent(FFUInt32 type) {
+    return type == ffgl::kTypeHue || type == ffgl::kTypeSaturation || type == ffgl::kTypeBrightness ||
+           type == ffgl::kTypeAlpha;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> splitAssignment(const std::string& assignment) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos)
+        throw RenderError("--param \"" + assignment + "\" needs the form NAME=VALUE, e.g. \"Flow Scale=3.5\"");
+    const std::string name = trimmed(assignment.substr(0, equals));
+    if (name.empty()) throw RenderError("--param \"" + assignment + "\" has no parameter name before '='");
+    return {name, trimmed(assignment.substr(equals + 1))};
+}
+
+std::vector<std::string> closestNames(const std::string& wanted, const std::vector<std::string>& candidates,
+                                      size_t count) {
+    const std::string key = lower(wanted);
+    std::vector<std::pair<size_t, size_t>> ranked;  // distance, position
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string candidate = lower(candidates[i]);
+        size_t distance = editDistance(key, candidate);
+        // A name that contains what was typed ("scale" in "Flow Scale") is a likelier meaning than an equally
+        // distant stranger.
+        if (!key.empty() && candidate.find(key) != std::string::npos) distance = std::min(distance, size_t{1});
+        ranked.emplace_back(distance, i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < ranked.size() && names.size() < count; ++i) names.push_back(candidates[ranked[i].second]);
+    return names;
+}
+
+ParameterTable::ParameterTable(std::vector<ffglhost::ParameterRecord> parameters)
+    : parameters_(std::move(parameters)) {}
+
+const ffglhost::ParameterRecord* ParameterTable::findOrNull(const std::string& name) const {
+    for (const auto& parameter : parameters_)
+        if (parameter.name == name) return &parameter;
+    const std::string key = lower(name);
+    for (const auto& parameter : parameters_)
+        if (lower(parameter.name) == key) return &parameter;
+    return nullptr;
+}
+
+const ffglhost::ParameterRecord& ParameterTable::find(const std::string& name) const {
+    if (const ffglhost::ParameterRecord* parameter = findOrNull(name)) return *parameter;
+    std::vector<std::string> names;
+    for (const auto& parameter : parameters_) names.push_back(parameter.name);
+    if (names.empty()) throw RenderError("the plug-in has no parameter \"" + name + "\" (it has no parameters)");
+    throw RenderError("the plug-in has no parameter \"" + name + "\"; closest: " +
+                      quotedList(closestNames(name, names)) + " (see --list-params)");
+}
+
+const ffglhost::ParameterRecord* ParameterTable::spectrumParameter() const {
+    for (const auto& parameter : parameters_)
+        if (parameter.type == ffgl::kTypeBuffer && parameter.usage == ffgl::kUsageFFT) return &parameter;
+    return nullptr;
+}
+
+ParameterSetting ParameterTable::resolve(const std::string& name, const std::string& valueText) const {
+    const ffglhost::ParameterRecord& parameter = find(name);
+    ParameterSetting setting;
+    setting.index = parameter.index;
+    setting.name = parameter.name;
+    const FFUInt32 type = parameter.type.value_or(ffgl::kTypeStandard);
+    const std::string quotedName = "\"" + parameter.name + "\"";
+
+    if (type == ffgl::kTypeText || type == ffgl::kTypeFile) {
+        setting.isText = true;
+        setting.text = valueText;
+        return setting;
+    }
+    if (type == ffgl::kTypeBuffer)
+        throw RenderError(quotedName + " is a buffer" +
+                          std::string(parameter.usage == ffgl::kUsageFFT
+                                          ? " the tool fills from the sound (--audio, --audio-gain)"
+                                          : "") +
+                          "; it cannot be set with --param");
+    if (type == ffgl::kTypeOption) {
+        std::vector<std::string> elementNames;
+        for (const auto& element : parameter.elements) elementNames.push_back(element.name);
+        const auto choose = [&](size_t element) {
+            setting.value = parameter.elements[element].value.value_or(static_cast<float>(element));
+            setting.isMenuChoice = true;
+            return setting;
+        };
+        for (size_t element = 0; element < parameter.elements.size(); ++element)
+            if (lower(parameter.elements[element].name) == lower(valueText)) return choose(element);
+        // "high" for "High 1280": a unique prefix is unambiguous enough.
+        std::optional<size_t> prefixMatch;
+        size_t prefixMatches = 0;
+        for (size_t element = 0; element < parameter.elements.size(); ++element)
+            if (!valueText.empty() && lower(parameter.elements[element].name).rfind(lower(valueText), 0) == 0) {
+                prefixMatch = element;
+                ++prefixMatches;
+            }
+        if (prefixMatches == 1) return choose(*prefixMatch);
+        if (const std::optional<float> number = parseNumber(valueText)) {
+            for (size_t element = 0; element < parameter.elements.size(); ++element)
+                if (parameter.elements[element].value.value_or(static_cast<float>(element)) == *number)
+                    return choose(element);
+        }
+        throw RenderError(quotedName + " has no choice \"" + valueText + "\"; closest: " +
+                          quotedList(closestNames(valueText, elementNames)) + " (choices: " +
+                          quotedList(elementNames) + ")");
+    }
+    if (type == ffgl::kTypeBoolean || type == ffgl::kTypeEvent) {
+        const std::string value = lower(valueText);
+        if (value == "1" || value == "on" || value == "true" || value == "yes") {
+            setting.value = 1.0f;
+        } else if (value == "0" || value == "off" || value == "false" || value == "no") {
+            setting.value = 0.0f;
+        } else {
+            throw RenderError(quotedName + " is a switch: give 1 or 0 (on/off), not \"" + valueText + "\"");
+        }
+        return setting;
+    }
+
+    const std::optional<float> value = parseNumber(valueText);
+    if (!value) throw RenderError(quotedName + " needs a number, not \"" + valueText + "\"");
+    float low = 0.0f;
+    float high = 1.0f;
+    if (!isColourComponent(type) && parameter.range) {
+        low = parameter.range->min;
+        high = parameter.range->max;
+    }
+    if (*value < low || *value > high)
+        throw RenderError("value " + number(*value) + " for " + quotedName + " is outside its range " + number(low) +
+                          " .. " + number(high));
+    setting.value = *value;
+    return setting;
+}
+
+}  // namespace render
