@@ -283,8 +283,8 @@ FFMixed dispatchInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance)
     }
     case kGetParameterDisplayName: {
         const auto* request = static_cast<const GetStringStruct*>(input.PointerValue);
-        // No parameter carries a display-name override: hosts show the ordinary name.
-        return copyIntoHostBuffer(std::string(), request);
+        const ParamDeclaration* declaration = request ? instance->parameter(request->parameterNumber) : nullptr;
+        return copyIntoHostBuffer(declaration ? declaration->name : std::string(), request);
     }
     default: return kFailResult;
     }

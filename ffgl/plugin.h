@@ -32,6 +32,10 @@ public:
     virtual FFUInt32 disconnect();
     virtual FFUInt32 resize(const FFGLViewportStruct& viewport);
 
+    // What FF_SET_HOSTINFO last said, each cut at 4096 bytes.
+    const std::string& hostName() const { return hostName_; }
+    const std::string& hostVersion() const { return hostVersion_; }
+
     bool connected = false;  // kept by the dispatch: implicit connect before the first frame
 
 protected:
