@@ -1,5 +1,7 @@
 #include "gpu/texture.h"
 
+#include "gpu/clear.h"
+
 namespace gpu {
 namespace {
 
@@ -42,10 +44,19 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // With a pixel-unpack buffer bound, GL would read `pixels` as an offset into the host's buffer
+    // (and a missing `pixels` as offset 0 of a buffer that may be too small): upload from client
+    // memory, then give the host its binding back.
+    GLint hostUnpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &hostUnpackBuffer);
+    if (hostUnpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     if (!pixels)
         uploadFormatFor(newInternalFormat, format, type);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(newInternalFormat), newWidth, newHeight, 0, format, type,
                  pixels);
+    if (hostUnpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(hostUnpackBuffer));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
@@ -87,8 +98,7 @@ bool RenderTarget::ensure(GLint width, GLint height, GLenum internalFormat, GLin
     }
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearToTransparent();
     return true;
 }
 

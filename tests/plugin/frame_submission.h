@@ -18,11 +18,14 @@ struct HostFrame {
     Viewport viewport{};                             // x, y, width, height
     GLuint textureOnUnit9 = 0;                       // bound before the frame when not 0
     bool careless = false;                           // leave blending, masks and the like on before the frame
+    GLuint unpackBuffer = 0;                         // bound to GL_PIXEL_UNPACK_BUFFER during the frame
 };
 
 // The output's full area.
 Viewport fullViewport(const ffglhost::HostFramebuffer& output);
 
+// Sets the host's clear colour to kHostClearColor first. A pixel-unpack buffer is bound for the frame
+// and left bound after it, for the test to audit.
 FFUInt32 submitFrame(const ffglhost::PluginLibrary& plugin, FFInstanceID instance, const HostFrame& frame);
 
 } // namespace plugintest

@@ -1,5 +1,6 @@
 #include "gl_state_audit.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace plugintest {
@@ -24,6 +25,17 @@ GLint textureOnUnit(GLuint unit)
 }
 
 std::string unitName(GLuint unit) { return "GL_TEXTURE_BINDING_2D on unit " + std::to_string(unit); }
+
+// In thousandths, so that a colour compares as whole numbers.
+std::vector<GLint> clearColour()
+{
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    std::vector<GLint> thousandths;
+    for (GLfloat channel : colour)
+        thousandths.push_back(static_cast<GLint>(std::lround(channel * 1000.0f)));
+    return thousandths;
+}
 
 std::string describe(const std::vector<GLint>& value)
 {
@@ -76,11 +88,13 @@ GLStateSnapshot captureGLState()
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     state.push_back({"GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}});
     state.push_back({"GL_UNPACK_ALIGNMENT", {integer(GL_UNPACK_ALIGNMENT)}});
+    state.push_back({"GL_PIXEL_UNPACK_BUFFER_BINDING", {integer(GL_PIXEL_UNPACK_BUFFER_BINDING)}});
+    state.push_back({"GL_COLOR_CLEAR_VALUE", clearColour()});
     return state;
 }
 
 GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint, 4>& hostViewport,
-                                  GLuint hostTextureOnUnit9)
+                                  GLuint hostTextureOnUnit9, GLuint hostUnpackBuffer)
 {
     const auto fbo = static_cast<GLint>(hostFramebuffer);
     GLStateSnapshot state = {
@@ -109,8 +123,13 @@ GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint
         {"GL_CULL_FACE", {0}},
         {"GL_COLOR_WRITEMASK", {1, 1, 1, 1}},
         {"GL_UNPACK_ALIGNMENT", {4}},
+        {"GL_PIXEL_UNPACK_BUFFER_BINDING", {static_cast<GLint>(hostUnpackBuffer)}},
     };
     state.insert(state.end(), rest.begin(), rest.end());
+    std::vector<GLint> clear;
+    for (GLfloat channel : kHostClearColor)
+        clear.push_back(static_cast<GLint>(std::lround(channel * 1000.0f)));
+    state.push_back({"GL_COLOR_CLEAR_VALUE", clear});
     return state;
 }
 
