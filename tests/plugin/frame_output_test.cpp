@@ -211,7 +211,7 @@ TEST_F(PluginGLTest, MorvanithPaintsWhileTheHostKeepsAPixelUnpackBufferBound)
     ASSERT_NE(withBuffer, nullptr);
     ASSERT_EQ(submitFrame(morvanith, plain, {&source, &plainOutput, fullViewport(plainOutput)}), ffgl::kSuccess);
     HostFrame frame{&source, &bufferOutput, fullViewport(bufferOutput)};
-    frame.unpackBuffer = unpackBuffer;
+    frame.pixelStore.unpackBuffer = unpackBuffer;
     ASSERT_EQ(submitFrame(morvanith, withBuffer, frame), ffgl::kSuccess);
     GLint bound = 0;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);

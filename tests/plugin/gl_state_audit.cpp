@@ -89,12 +89,17 @@ GLStateSnapshot captureGLState()
     state.push_back({"GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}});
     state.push_back({"GL_UNPACK_ALIGNMENT", {integer(GL_UNPACK_ALIGNMENT)}});
     state.push_back({"GL_PIXEL_UNPACK_BUFFER_BINDING", {integer(GL_PIXEL_UNPACK_BUFFER_BINDING)}});
+    state.push_back({"GL_PIXEL_PACK_BUFFER_BINDING", {integer(GL_PIXEL_PACK_BUFFER_BINDING)}});
+    state.push_back({"GL_PACK_ROW_LENGTH", {integer(GL_PACK_ROW_LENGTH)}});
+    state.push_back({"GL_PACK_SKIP_PIXELS", {integer(GL_PACK_SKIP_PIXELS)}});
+    state.push_back({"GL_PACK_SKIP_ROWS", {integer(GL_PACK_SKIP_ROWS)}});
+    state.push_back({"GL_PACK_ALIGNMENT", {integer(GL_PACK_ALIGNMENT)}});
     state.push_back({"GL_COLOR_CLEAR_VALUE", clearColour()});
     return state;
 }
 
 GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint, 4>& hostViewport,
-                                  GLuint hostTextureOnUnit9, GLuint hostUnpackBuffer)
+                                  GLuint hostTextureOnUnit9, const HostPixelStore& pixelStore)
 {
     const auto fbo = static_cast<GLint>(hostFramebuffer);
     GLStateSnapshot state = {
@@ -123,7 +128,12 @@ GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint
         {"GL_CULL_FACE", {0}},
         {"GL_COLOR_WRITEMASK", {1, 1, 1, 1}},
         {"GL_UNPACK_ALIGNMENT", {4}},
-        {"GL_PIXEL_UNPACK_BUFFER_BINDING", {static_cast<GLint>(hostUnpackBuffer)}},
+        {"GL_PIXEL_UNPACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.unpackBuffer)}},
+        {"GL_PIXEL_PACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.packBuffer)}},
+        {"GL_PACK_ROW_LENGTH", {pixelStore.packRowLength}},
+        {"GL_PACK_SKIP_PIXELS", {pixelStore.packSkipPixels}},
+        {"GL_PACK_SKIP_ROWS", {pixelStore.packSkipRows}},
+        {"GL_PACK_ALIGNMENT", {pixelStore.packAlignment}},
     };
     state.insert(state.end(), rest.begin(), rest.end());
     std::vector<GLint> clear;
@@ -147,6 +157,16 @@ std::vector<std::string> stateDifferences(const GLStateSnapshot& actual, const G
             differences.push_back(want.name + " is " + describe(found->value) + ", expected " + describe(want.value));
     }
     return differences;
+}
+
+void applyHostPixelStore(const HostPixelStore& store)
+{
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, store.unpackBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, store.packBuffer);
+    glPixelStorei(GL_PACK_ROW_LENGTH, store.packRowLength);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, store.packSkipPixels);
+    glPixelStorei(GL_PACK_SKIP_ROWS, store.packSkipRows);
+    glPixelStorei(GL_PACK_ALIGNMENT, store.packAlignment);
 }
 
 void leaveHostStateDirty()

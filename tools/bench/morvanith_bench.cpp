@@ -6,6 +6,8 @@
 #include "framework/frame_clock.h"
 #include "framework/fx_plugin.h"
 #include "framework/monotonic_clock.h"
+#include "gpu/half_float_probe.h"
+#include "gpu/output.h"
 #include "testing/gl_call_counter.h"
 #include "testing/headless_gl.h"
 #include "testing/host_framebuffer.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +124,25 @@ struct HostSetup {
     }
 };
 
+// The read-back of a renderer whose half-float stores round to nearest, for the effect's probe on an
+// instance's first frame: that instance then keeps half-float canvases whatever this renderer does.
+void GLAD_API_PTR readRoundedHalf(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void* pixels)
+{
+    const float rounded = 0.5f + 1.0f / 2048.0f;
+    const float values[4] = {rounded, rounded, rounded, rounded};
+    std::memcpy(pixels, values, sizeof values);
+}
+
+const char* describe(gpu::HalfFloatStores stores)
+{
+    switch (stores) {
+    case gpu::HalfFloatStores::RoundToNearest: return "round to nearest: RGBA16F canvases";
+    case gpu::HalfFloatStores::TruncateTowardZero: return "truncate: RGBA32F canvases";
+    case gpu::HalfFloatStores::Unknown: break;
+    }
+    return "unknown: RGBA16F canvases";
+}
+
 void printRow(const char* name, double ms, double baseline)
 {
     std::printf("  %-40s %9.2f ms  %7.2fx pass-through\n", name, ms, ms / baseline);
@@ -177,8 +199,21 @@ int main(int argc, char** argv)
     const uint64_t passThroughCalls = glCallsPerFrame(hd.output, passThroughFrame);
     passThrough.deInitGL();
 
-    std::printf("Pass-through frame 1920x1080: %.2f ms (CPU side of the frame: %.1f us, %llu GL calls)\n\n",
+    // The half-float probe the effect runs once per instance set-up, with a blit program of its own here.
+    gpu::ShaderProgram probeBlit;
+    GLuint probeVao = 0;
+    gpu::buildProgram(probeBlit, gpu::kBlitFragment);
+    gpu::createFullscreenVao(probeVao);
+    gpu::HalfFloatStores stores = gpu::HalfFloatStores::Unknown;
+    const double probeMs = timeFrames(1, frames, [&] { stores = gpu::probeHalfFloatStores(probeBlit, probeVao); });
+    probeBlit.release();
+    gpu::releaseFullscreenVao(probeVao);
+    ffglhost::bindAsHostTarget(hd.output);
+
+    std::printf("Pass-through frame 1920x1080: %.2f ms (CPU side of the frame: %.1f us, %llu GL calls)\n",
                 passThroughMs, passThroughSubmitUs, static_cast<unsigned long long>(passThroughCalls));
+    std::printf("Half-float probe, once per instance set-up: %.2f ms; this renderer's half-float stores %s\n\n",
+                probeMs, describe(stores));
 
     auto plugin = ffglhost::PluginLibrary::fromEntryPoints(plugMain);
     struct Case {
@@ -186,15 +221,19 @@ int main(int argc, char** argv)
         int width;
         int height;
         int quality;
+        bool halfFloatCanvas;  // as on a renderer whose half-float stores round, whatever this one does
     };
     const Case cases[] = {
-        {"paint 1920x1080, Draft 640", 1920, 1080, 0},
-        {"paint 1920x1080, Normal 960", 1920, 1080, 1},
-        {"paint 1920x1080, High 1280", 1920, 1080, 2},
-        {"paint 1920x1080, Full 1920", 1920, 1080, 3},
-        {"paint 3840x2160, Full 1920", 3840, 2160, 3},
+        {"paint 1920x1080, Draft 640", 1920, 1080, 0, false},
+        {"paint 1920x1080, Normal 960", 1920, 1080, 1, false},
+        {"paint 1920x1080, High 1280", 1920, 1080, 2, false},
+        {"paint 1920x1080, Full 1920", 1920, 1080, 3, false},
+        {"paint 3840x2160, Full 1920", 3840, 2160, 3, false},
+        {"paint 1920x1080, Normal 960, RGBA16F", 1920, 1080, 1, true},
+        {"paint 1920x1080, Full 1920, RGBA16F", 1920, 1080, 3, true},
     };
-    std::printf("Paint effect through plugMain (default style \"Oil Smear\"):\n");
+    std::printf("Paint effect through plugMain (default style \"Oil Smear\"; RGBA16F: the canvases a renderer that "
+                "rounds half floats gets):\n");
     uint64_t steadyCalls = 0;
     for (const Case& c : cases) {
         HostSetup host(c.width, c.height);
@@ -212,8 +251,14 @@ int main(int argc, char** argv)
             plugin->processOpenGL(instance->id(), paintInputs, host.output.framebuffer);
         };
         ffglhost::bindAsHostTarget(host.output);
+        if (c.halfFloatCanvas) {
+            const PFNGLREADPIXELSPROC readPixels = glad_glReadPixels;
+            glad_glReadPixels = &readRoundedHalf;
+            frame();  // the first frame builds the effect and probes
+            glad_glReadPixels = readPixels;
+        }
         printRow(c.name, timeFrames(3, frames, frame), passThroughMs);
-        if (c.quality == 1 && c.width == 1920)
+        if (c.quality == 1 && c.width == 1920 && !c.halfFloatCanvas)
             steadyCalls = glCallsPerFrame(host.output, frame);
     }
     std::printf("\nSteady paint frame: %llu GL calls by the plug-in\n", static_cast<unsigned long long>(steadyCalls));
