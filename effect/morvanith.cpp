@@ -62,8 +62,8 @@ void Morvanith::renderEffect(const fx::FrameContext& frame)
                          || size.height != canvas[0].texture.height;
     if (!canvas[0].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)
         || !canvas[1].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
-        bindHostOutput(frame);
-        blitInput(frame, 1.0f);
+        gpu::bindHostOutput(frame);
+        gpu::blitInput(frame, 1.0f, blitProgram, fullscreenVao);
         return;
     }
 
@@ -92,7 +92,7 @@ void Morvanith::renderEffect(const fx::FrameContext& frame)
 
     currentCanvas = 1 - currentCanvas;
 
-    bindHostOutput(frame);
+    gpu::bindHostOutput(frame);
     glUseProgram(lookProgram.id);
     gpu::bindTexture(0, canvas[currentCanvas].texture.id);
     gpu::bindTexture(1, frame.inputTexture);

@@ -45,7 +45,6 @@ void CFFGLPlugin::setSampleRate(FFUInt32 rate) { sampleRate_ = rate; }
 
 FFUInt32 CFFGLPlugin::getInputStatus(FFUInt32 input) { return input < maxInputs() ? kInputInUse : kFail; }
 
-const char* CFFGLPlugin::getShortName() { return nullptr; }
 FFUInt32 CFFGLPlugin::connect() { return kSuccess; }
 FFUInt32 CFFGLPlugin::disconnect() { return kSuccess; }
 

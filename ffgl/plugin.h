@@ -27,7 +27,6 @@ public:
     virtual void setHostInfo(const char* name, const char* version);
     virtual void setSampleRate(FFUInt32 rate);
     virtual FFUInt32 getInputStatus(FFUInt32 input);
-    virtual const char* getShortName();
     virtual FFUInt32 connect();
     virtual FFUInt32 disconnect();
     virtual FFUInt32 resize(const FFGLViewportStruct& viewport);

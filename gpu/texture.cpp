@@ -1,16 +1,10 @@
 #include "gpu/texture.h"
 
 #include "gpu/clear.h"
+#include "gpu/gl_errors.h"
 
 namespace gpu {
 namespace {
-
-void drainAllGLErrors()
-{
-    // Bounded: a lost context may report forever.
-    for (int reads = 0; reads < 64 && glGetError() != GL_NO_ERROR; ++reads) {
-    }
-}
 
 // With no pixels to upload, GL still validates format and type against the internal format.
 void uploadFormatFor(GLenum internalFormat, GLenum& format, GLenum& type)
@@ -33,7 +27,7 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     release();
     if (newWidth <= 0 || newHeight <= 0)
         return false;
-    drainAllGLErrors();
+    drainGLErrors();
     glGenTextures(1, &id);
     if (id == 0)
         return false;

@@ -221,19 +221,15 @@ int main(int argc, char** argv)
         int width;
         int height;
         int quality;
-        bool halfFloatCanvas;  // as on a renderer whose half-float stores round, whatever this one does
     };
     const Case cases[] = {
-        {"paint 1920x1080, Draft 640", 1920, 1080, 0, false},
-        {"paint 1920x1080, Normal 960", 1920, 1080, 1, false},
-        {"paint 1920x1080, High 1280", 1920, 1080, 2, false},
-        {"paint 1920x1080, Full 1920", 1920, 1080, 3, false},
-        {"paint 3840x2160, Full 1920", 3840, 2160, 3, false},
-        {"paint 1920x1080, Normal 960, RGBA16F", 1920, 1080, 1, true},
-        {"paint 1920x1080, Full 1920, RGBA16F", 1920, 1080, 3, true},
+        {"paint 1920x1080, Draft 640", 1920, 1080, 0},
+        {"paint 1920x1080, Normal 960", 1920, 1080, 1},
+        {"paint 1920x1080, High 1280", 1920, 1080, 2},
+        {"paint 1920x1080, Full 1920", 1920, 1080, 3},
+        {"paint 3840x2160, Full 1920", 3840, 2160, 3},
     };
-    std::printf("Paint effect through plugMain (default style \"Oil Smear\"; RGBA16F: the canvases a renderer that "
-                "rounds half floats gets):\n");
+    std::printf("Paint effect through plugMain (default style \"Oil Smear\"):\n");
     uint64_t steadyCalls = 0;
     for (const Case& c : cases) {
         HostSetup host(c.width, c.height);
@@ -251,17 +247,54 @@ int main(int argc, char** argv)
             plugin->processOpenGL(instance->id(), paintInputs, host.output.framebuffer);
         };
         ffglhost::bindAsHostTarget(host.output);
-        if (c.halfFloatCanvas) {
-            const PFNGLREADPIXELSPROC readPixels = glad_glReadPixels;
-            glad_glReadPixels = &readRoundedHalf;
-            frame();  // the first frame builds the effect and probes
-            glad_glReadPixels = readPixels;
-        }
         printRow(c.name, timeFrames(3, frames, frame), passThroughMs);
-        if (c.quality == 1 && c.width == 1920 && !c.halfFloatCanvas)
+        if (c.quality == 1 && c.width == 1920)
             steadyCalls = glCallsPerFrame(host.output, frame);
     }
     std::printf("\nSteady paint frame: %llu GL calls by the plug-in\n", static_cast<unsigned long long>(steadyCalls));
+
+    // The canvases this renderer gets against the half-float ones a renderer that rounds gets, frames of the
+    // two instances taken in turn so that a change of load on the machine hits both alike.
+    std::printf("\nCanvas formats, 1920x1080, frames of two instances in turn (%s here):\n", describe(stores));
+    for (int quality : {1, 3}) {
+        HostSetup host(1920, 1080);
+        std::vector<ffglhost::PluginInstance> instances;
+        for (int n = 0; n < 2; ++n) {
+            auto instance = ffglhost::PluginInstance::instantiate(*plugin, FFGLViewportStruct{0, 0, 1920, 1080});
+            if (!instance) {
+                std::fprintf(stderr, "morvanith-bench: the plug-in refused an instance\n");
+                return 1;
+            }
+            plugin->setFloatParameter(instance->id(), morvanith::kQuality, static_cast<float>(quality));
+            instances.push_back(std::move(*instance));
+        }
+        FFGLTextureStruct paintInput = host.input.ffgl;
+        const std::vector<FFGLTextureStruct*> paintInputs{&paintInput};
+        const auto frameOf = [&](const ffglhost::PluginInstance& instance) {
+            nextFrameTime();
+            plugin->processOpenGL(instance.id(), paintInputs, host.output.framebuffer);
+        };
+        ffglhost::bindAsHostTarget(host.output);
+        frameOf(instances[0]);
+        const PFNGLREADPIXELSPROC readPixels = glad_glReadPixels;
+        glad_glReadPixels = &readRoundedHalf;  // the second instance's first frame builds and probes
+        frameOf(instances[1]);
+        glad_glReadPixels = readPixels;
+        std::vector<double> chosen, half;
+        for (int i = 0; i < frames + 3; ++i) {
+            for (int which = 0; which < 2; ++which) {
+                const auto start = Clock::now();
+                frameOf(instances[static_cast<size_t>(which)]);
+                glFinish();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                if (i >= 3)
+                    (which == 0 ? chosen : half).push_back(ms);
+            }
+        }
+        const double chosenMs = median(chosen), halfMs = median(half);
+        std::printf("  %-12s this renderer's canvases %8.2f ms, RGBA16F %8.2f ms, ratio %.3f\n",
+                    quality == 1 ? "Normal 960" : "Full 1920", chosenMs, halfMs, chosenMs / halfMs);
+    }
     fx::setClockSource(nullptr);
     return 0;
 }
