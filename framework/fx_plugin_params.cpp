@@ -28,9 +28,8 @@ int hostParamsOf(ParamKind kind)
 
 float clampUnit(float value) { return value > 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f; }
 
-// floor(v + 0.5), halves upwards. In double, where v + 0.5 is exact for every float that still has a
-// fraction: in float it is a tie that rounds to even for odd values between 2^23 and 2^24, and
-// 0.49999997 + 0.5 rounds up to 1.
+// floor(v + 0.5), halves upwards, computed in double, which gets every float right. In float, v + 0.5
+// is a tie that rounds to even for odd values between 2^23 and 2^24, and 0.49999997 + 0.5 rounds up to 1.
 float roundHalfUp(float v) { return static_cast<float>(std::floor(static_cast<double>(v) + 0.5)); }
 
 // An option index: value + 0.5 truncated, for the same reason in double.
