@@ -280,20 +280,24 @@ int main(int argc, char** argv)
         glad_glReadPixels = &readRoundedHalf;  // the second instance's first frame builds and probes
         frameOf(instances[1]);
         glad_glReadPixels = readPixels;
-        std::vector<double> chosen, half;
+        std::vector<double> chosen, half, ratios;
         for (int i = 0; i < frames + 3; ++i) {
-            for (int which = 0; which < 2; ++which) {
+            double pair[2] = {};
+            for (int turn = 0; turn < 2; ++turn) {
+                const int which = (i + turn) % 2;  // who goes first alternates too
                 const auto start = Clock::now();
                 frameOf(instances[static_cast<size_t>(which)]);
                 glFinish();
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                if (i >= 3)
-                    (which == 0 ? chosen : half).push_back(ms);
+                pair[which] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             }
+            if (i < 3)
+                continue;
+            chosen.push_back(pair[0]);
+            half.push_back(pair[1]);
+            ratios.push_back(pair[0] / pair[1]);
         }
-        const double chosenMs = median(chosen), halfMs = median(half);
-        std::printf("  %-12s this renderer's canvases %8.2f ms, RGBA16F %8.2f ms, ratio %.3f\n",
-                    quality == 1 ? "Normal 960" : "Full 1920", chosenMs, halfMs, chosenMs / halfMs);
+        std::printf("  %-12s this renderer's canvases %8.2f ms, RGBA16F %8.2f ms, median ratio of pairs %.3f\n",
+                    quality == 1 ? "Normal 960" : "Full 1920", median(chosen), median(half), median(ratios));
     }
     fx::setClockSource(nullptr);
     return 0;
