@@ -2,6 +2,7 @@
 
 #include "effect/morvanith_params.h"
 #include "effect/paint_frame.h"
+#include "gpu/half_float_probe.h"
 #include "gpu/output.h"
 #include "shaders/morvanith_shaders.h"
 
@@ -13,7 +14,13 @@ Morvanith::~Morvanith() = default;
 
 bool Morvanith::buildEffect()
 {
-    return gpu::buildProgram(flowProgram, glsl::kFlowFragment) && gpu::buildProgram(lookProgram, glsl::kLookFragment);
+    if (!gpu::buildProgram(flowProgram, glsl::kFlowFragment) || !gpu::buildProgram(lookProgram, glsl::kLookFragment))
+        return false;
+    // Once per set-up of the instance's GL side: the answer holds for the context it runs in.
+    const bool truncates =
+        gpu::probeHalfFloatStores(blitProgram, fullscreenVao) == gpu::HalfFloatStores::TruncateTowardZero;
+    canvasFormat = truncates ? GL_RGBA32F : GL_RGBA16F;
+    return true;
 }
 
 void Morvanith::releaseEffect()
@@ -53,10 +60,10 @@ void Morvanith::renderEffect(const fx::FrameContext& frame)
     const bool reset = eventFired(kReset);
     const bool restart = reset || frame.restart || size.width != canvas[0].texture.width
                          || size.height != canvas[0].texture.height;
-    if (!canvas[0].ensure(size.width, size.height, GL_RGBA16F, GL_LINEAR, GL_CLAMP_TO_EDGE)
-        || !canvas[1].ensure(size.width, size.height, GL_RGBA16F, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
-        bindHostOutput(frame);
-        blitInput(frame, 1.0f);
+    if (!canvas[0].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)
+        || !canvas[1].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
+        gpu::bindHostOutput(frame);
+        gpu::blitInput(frame, 1.0f, blitProgram, fullscreenVao);
         return;
     }
 
@@ -85,7 +92,7 @@ void Morvanith::renderEffect(const fx::FrameContext& frame)
 
     currentCanvas = 1 - currentCanvas;
 
-    bindHostOutput(frame);
+    gpu::bindHostOutput(frame);
     glUseProgram(lookProgram.id);
     gpu::bindTexture(0, canvas[currentCanvas].texture.id);
     gpu::bindTexture(1, frame.inputTexture);

@@ -25,6 +25,9 @@ protected:
     gpu::ShaderProgram flowProgram;
     gpu::ShaderProgram lookProgram;
     gpu::RenderTarget canvas[2];
+    // Half floats, unless this context's half-float stores truncate: then the paint would lose a step
+    // a frame wherever a lookup lands a hair off a texel centre, so it keeps 32-bit floats.
+    GLenum canvasFormat = GL_RGBA16F;
     int32_t currentCanvas = 0;
     int32_t lastStyle = -1;
     float flowTime = 0.0f;

@@ -59,7 +59,9 @@ int roundToIndex(float value)
     // Option values have no upper bound at the host boundary; keep the int conversion defined.
     constexpr float kLimit = 1e6f;
     const float v = value > kLimit ? kLimit : (value < -kLimit ? -kLimit : value);
-    return static_cast<int>(v >= 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f));
+    // In double: in float, 0.49999997 + 0.5 already rounds up to 1.
+    const double d = v;
+    return static_cast<int>(d >= 0.0 ? std::trunc(d + 0.5) : std::trunc(d - 0.5));
 }
 
 } // namespace morvanith

@@ -10,8 +10,6 @@ namespace {
 
 // Process-wide state. The host makes its lifecycle calls from one thread, one at a time.
 CFFGLPlugin* prototype = nullptr;
-enum class GLLoad { NotTried, Loaded, Failed };
-GLLoad glLoad = GLLoad::NotTried;
 std::atomic<bool> rangesAsked{false};
 
 FFMixed fromUInt(FFUInt32 value)
@@ -88,9 +86,8 @@ FFMixed instantiateGL(const FFGLViewportStruct* viewport)
     CFFGLPlugin* instance = createInstance();
     if (!instance)
         return kFailResult;
-    if (glLoad == GLLoad::NotTried)
-        glLoad = pluginDefinition().loadGL() ? GLLoad::Loaded : GLLoad::Failed;
-    if (glLoad == GLLoad::Failed) {
+    // The load decides once per process and answers the same from then on, without another GL call.
+    if (!pluginDefinition().loadGL()) {
         delete instance;
         return kFailResult;
     }
@@ -283,8 +280,8 @@ FFMixed dispatchInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance)
     }
     case kGetParameterDisplayName: {
         const auto* request = static_cast<const GetStringStruct*>(input.PointerValue);
-        // No parameter carries a display-name override: hosts show the ordinary name.
-        return copyIntoHostBuffer(std::string(), request);
+        const ParamDeclaration* declaration = request ? instance->parameter(request->parameterNumber) : nullptr;
+        return copyIntoHostBuffer(declaration ? declaration->name : std::string(), request);
     }
     default: return kFailResult;
     }

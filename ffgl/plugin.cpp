@@ -1,5 +1,7 @@
 #include "ffgl/plugin.h"
 
+#include <cstring>
+
 namespace ffgl {
 
 CFFGLPlugin::~CFFGLPlugin() = default;
@@ -20,17 +22,29 @@ void CFFGLPlugin::setBeatInfo(float bpm, float barPhase)
     hostBarPhase = barPhase;
 }
 
+namespace {
+
+// A host's texts are read no further than this, so an unterminated one cannot take the copy past
+// its buffer; the same limit as text parameters.
+constexpr size_t kMaxHostTextBytes = 4096;
+
+void copyHostText(std::string& kept, const char* text)
+{
+    kept.assign(text ? text : "", text ? strnlen(text, kMaxHostTextBytes) : 0);
+}
+
+} // namespace
+
 void CFFGLPlugin::setHostInfo(const char* name, const char* version)
 {
-    hostName_ = name ? name : "";
-    hostVersion_ = version ? version : "";
+    copyHostText(hostName_, name);
+    copyHostText(hostVersion_, version);
 }
 
 void CFFGLPlugin::setSampleRate(FFUInt32 rate) { sampleRate_ = rate; }
 
 FFUInt32 CFFGLPlugin::getInputStatus(FFUInt32 input) { return input < maxInputs() ? kInputInUse : kFail; }
 
-const char* CFFGLPlugin::getShortName() { return nullptr; }
 FFUInt32 CFFGLPlugin::connect() { return kSuccess; }
 FFUInt32 CFFGLPlugin::disconnect() { return kSuccess; }
 

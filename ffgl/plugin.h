@@ -27,10 +27,13 @@ public:
     virtual void setHostInfo(const char* name, const char* version);
     virtual void setSampleRate(FFUInt32 rate);
     virtual FFUInt32 getInputStatus(FFUInt32 input);
-    virtual const char* getShortName();
     virtual FFUInt32 connect();
     virtual FFUInt32 disconnect();
     virtual FFUInt32 resize(const FFGLViewportStruct& viewport);
+
+    // What FF_SET_HOSTINFO last said, each cut at 4096 bytes.
+    const std::string& hostName() const { return hostName_; }
+    const std::string& hostVersion() const { return hostVersion_; }
 
     bool connected = false;  // kept by the dispatch: implicit connect before the first frame
 

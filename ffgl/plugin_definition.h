@@ -1,5 +1,6 @@
 // What a plug-in file tells the dispatch about itself: its identity, its instance factory and its
-// once-per-process GL load. Each plug-in defines pluginDefinition() once.
+// GL load, which decides once per process and keeps that answer (the only record of it). Each plug-in
+// defines pluginDefinition() once.
 #pragma once
 
 #include "ffgl/abi.h"

@@ -47,6 +47,9 @@ public:
 
 private:
     HeadlessGL() = default;
+    // Reads the current context's version and profile; false, with the reason in `error`, when `request`
+    // capped the version and the driver reports another. `capHint` says how a cap is made on this platform.
+    bool readVersion(const ContextRequest& request, const std::string& capHint, std::string& error);
 
     void* display_ = nullptr;  // EGLDisplay; under WGL the window's HDC
     void* context_ = nullptr;  // EGLContext; under WGL the HGLRC

@@ -136,18 +136,7 @@ std::unique_ptr<HeadlessGL> HeadlessGL::create(const ContextRequest& request, st
         error = "gladLoadGL found no usable GL in the new context";
         return nullptr;
     }
-    glGetIntegerv(GL_MAJOR_VERSION, &gl->major_);
-    glGetIntegerv(GL_MINOR_VERSION, &gl->minor_);
-    GLint profile = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    gl->core_ = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-
-    if (request.capAtRequested && (gl->major_ != request.major || gl->minor_ != request.minor)) {
-        error = "asked for GL " + std::to_string(request.major) + "." + std::to_string(request.minor) +
-                " exactly, the driver gave " + gl->versionString() +
-                " (a cap only works on the first context of a process)";
-        return nullptr;
-    }
+    if (!gl->readVersion(request, "a cap only works on the first context of a process", error)) return nullptr;
     return gl;
 }
 
@@ -157,16 +146,6 @@ HeadlessGL::~HeadlessGL() {
     if (context_) eglDestroyContext(display_, context_);
     eglTerminate(display_);
     eglReleaseThread();
-}
-
-std::string HeadlessGL::versionString() const {
-    const GLubyte* text = glGetString(GL_VERSION);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string HeadlessGL::rendererString() const {
-    const GLubyte* text = glGetString(GL_RENDERER);
-    return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 GLADapiproc HeadlessGL::resolve(const char* name) { return eglGetProcAddress(name); }

@@ -124,19 +124,10 @@ std::unique_ptr<HeadlessGL> HeadlessGL::create(const ContextRequest& request, st
         error = "gladLoadGL found no usable GL in the new context";
         return nullptr;
     }
-    glGetIntegerv(GL_MAJOR_VERSION, &gl->major_);
-    glGetIntegerv(GL_MINOR_VERSION, &gl->minor_);
-    GLint profile = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    gl->core_ = (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-
-    if (request.capAtRequested && (gl->major_ != request.major || gl->minor_ != request.minor)) {
-        error = "asked for GL " + std::to_string(request.major) + "." + std::to_string(request.minor) +
-                " exactly, the driver gave " + gl->versionString() +
-                " (under WGL only the driver can cap: with Mesa, start the process with MESA_GL_VERSION_OVERRIDE=" +
-                std::to_string(request.major) + "." + std::to_string(request.minor) + ")";
-        return nullptr;
-    }
+    const std::string capHint = "under WGL only the driver can cap: with Mesa, start the process with "
+                                "MESA_GL_VERSION_OVERRIDE=" + std::to_string(request.major) + "." +
+                                std::to_string(request.minor);
+    if (!gl->readVersion(request, capHint, error)) return nullptr;
     return gl;
 }
 
@@ -147,16 +138,6 @@ HeadlessGL::~HeadlessGL() {
     }
     if (display_) ReleaseDC(static_cast<HWND>(window_), static_cast<HDC>(display_));
     if (window_) DestroyWindow(static_cast<HWND>(window_));
-}
-
-std::string HeadlessGL::versionString() const {
-    const GLubyte* text = glGetString(GL_VERSION);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string HeadlessGL::rendererString() const {
-    const GLubyte* text = glGetString(GL_RENDERER);
-    return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 // wglGetProcAddress serves only what the context adds; the OpenGL 1.1 names are opengl32.dll's own exports.

@@ -58,8 +58,12 @@ const std::array<Band, kBandCount>& bands()
 float meanMagnitude(const ffgl::RelaxedFloat* elements, int first, int last)
 {
     double sum = 0.0;
-    for (int k = first; k <= last; ++k)
-        sum += std::fabs(static_cast<double>(elements[k].load()));
+    for (int k = first; k <= last; ++k) {
+        // A NaN or an infinity from the host counts as silence, not as a level that stays NaN or 1.
+        const double magnitude = std::fabs(static_cast<double>(elements[k].load()));
+        if (std::isfinite(magnitude))
+            sum += magnitude;
+    }
     return static_cast<float>(sum / static_cast<double>(last - first + 1));
 }
 

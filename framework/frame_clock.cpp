@@ -12,7 +12,12 @@ constexpr float kDefaultTempo = 120.0f;
 double advanceFrameClock(FrameClock& clock, double now, FrameContext& frame)
 {
     double step = 0.0;
-    if (clock.lastClock > 0.0) {
+    if (!std::isfinite(now)) {
+        // No usable reading: this frame takes no step, and the next good reading measures its gap
+        // from the last good one. A NaN step would leave effect time NaN for good.
+        frame.restart = !(clock.lastClock > 0.0);
+        now = clock.lastClock;
+    } else if (clock.lastClock > 0.0) {
         const double gap = now - clock.lastClock;
         if (gap > kRestartGap) {
             frame.restart = true;

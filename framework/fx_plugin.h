@@ -45,9 +45,6 @@ public:
     std::vector<ffgl::RelaxedFloat> values;
 
 protected:
-    void blitInput(const FrameContext& frame, float opacity);
-    void bindHostOutput(const FrameContext& frame);
-
     const ParamSpec* params;
     int32_t paramCount;
     bool isSource;

@@ -24,7 +24,7 @@ FFUInt32 FxPlugin::deInitGL()
         releaseEffectQuietly();
         blitProgram.release();
         gpu::releaseFullscreenVao(fullscreenVao);
-        gpu::drainGLErrors(8);
+        gpu::drainGLErrors();
     }
     setupDone = false;
     effectReady = false;
@@ -78,7 +78,7 @@ FFUInt32 FxPlugin::processOpenGL(const ProcessOpenGLStruct* record)
     if (!glReady)
         return ffgl::kFail;
 
-    gpu::drainGLErrors(8);
+    gpu::drainGLErrors();
     gpu::HostStateGuard guard(record->HostFBO);
     frame.hostFbo = record->HostFBO;
     for (int i = 0; i < 4; ++i)
@@ -90,10 +90,10 @@ FFUInt32 FxPlugin::processOpenGL(const ProcessOpenGLStruct* record)
     advanceBeatClock(clock, hostBpm, hostBarPhase, step, frame);
     if (!setupDone)
         effectReady = runFirstFrameSetUp(frame);
+    // The spectrum parameter is declared with kSpectrumSize elements (registerAudio).
     if (audioParamIndex >= 0)
         if (const ffgl::ParamDeclaration* spectrum = parameter(static_cast<FFUInt32>(audioParamIndex)))
-            if (spectrum->elementCount >= kSpectrumSize)
-                analyseSpectrum(spectrum->elementValues.get(), frame);
+            analyseSpectrum(spectrum->elementValues.get(), frame);
 
     if (effectReady) {
         bool threw = false;
@@ -117,12 +117,5 @@ FFUInt32 FxPlugin::processOpenGL(const ProcessOpenGLStruct* record)
     }
     return ffgl::kSuccess;
 }
-
-void FxPlugin::blitInput(const FrameContext& frame, float opacity)
-{
-    gpu::blitInput(frame, opacity, blitProgram, fullscreenVao);
-}
-
-void FxPlugin::bindHostOutput(const FrameContext& frame) { gpu::bindHostOutput(frame); }
 
 } // namespace fx

@@ -28,12 +28,12 @@ int hostParamsOf(ParamKind kind)
 
 float clampUnit(float value) { return value > 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f; }
 
-// floor(v + 0.5); a v + 0.5 of magnitude 2^23 or more is already whole.
-float roundHalfUp(float v)
-{
-    const float shifted = v + 0.5f;
-    return std::fabs(shifted) >= 8388608.0f ? shifted : std::floor(shifted);
-}
+// floor(v + 0.5), halves upwards, computed in double, which gets every float right. In float, v + 0.5
+// is a tie that rounds to even for odd values between 2^23 and 2^24, and 0.49999997 + 0.5 rounds up to 1.
+float roundHalfUp(float v) { return static_cast<float>(std::floor(static_cast<double>(v) + 0.5)); }
+
+// An option index: value + 0.5 truncated, for the same reason in double.
+float optionIndex(float v) { return v > 0.0f ? static_cast<float>(std::trunc(static_cast<double>(v) + 0.5)) : 0.0f; }
 
 std::vector<std::string> splitElements(const char* text)
 {
@@ -179,7 +179,7 @@ FFUInt32 FxPlugin::setFloatParameter(FFUInt32 index, float value)
         return ffgl::kSuccess;
     case ParamKind::Option:
         // No upper bound: the effect bounds an index where it uses it.
-        stored = value > 0.0f ? std::trunc(value + 0.5f) : 0.0f;
+        stored = optionIndex(value);
         return ffgl::kSuccess;
     case ParamKind::Event:
         if (value > 0.5f && !(stored > 0.5f))

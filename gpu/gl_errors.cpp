@@ -4,9 +4,10 @@
 
 namespace gpu {
 
-void drainGLErrors(int maxReads)
+void drainGLErrors()
 {
-    for (int reads = 0; reads < maxReads && glGetError() != GL_NO_ERROR; ++reads) {
+    constexpr int kMaxReads = 8;
+    for (int reads = 0; reads < kMaxReads && glGetError() != GL_NO_ERROR; ++reads) {
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gpu/gl_loader.h"
 
+#include "gpu/gl_errors.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -148,9 +150,7 @@ bool loadGL()
     GLint minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    // A context older than 3.0 rejects both queries; bounded, since a lost context may keep reporting.
-    for (int reads = 0; reads < 64 && glGetError() != GL_NO_ERROR; ++reads) {
-    }
+    drainGLErrors();  // a context older than 3.0 rejects both queries
     if (major > 3 || (major == 3 && minor >= 3))
         return true;
     loadState = LoadState::Failed;

@@ -30,7 +30,7 @@ HostStateGuard::~HostStateGuard()
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    drainGLErrors(8);
+    drainGLErrors();
 }
 
 } // namespace gpu

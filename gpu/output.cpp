@@ -1,5 +1,6 @@
 #include "gpu/output.h"
 
+#include "gpu/clear.h"
 #include "gpu/texture.h"
 
 namespace gpu {
@@ -44,8 +45,7 @@ void drawFallback(const fx::FrameContext& frame, ShaderProgram& blitProgram, GLu
         blitInput(frame, 1.0f, blitProgram, vertexArray);
         return;
     }
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearToTransparent();
 }
 
 void bindHostOutput(const fx::FrameContext& frame)

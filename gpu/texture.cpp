@@ -1,14 +1,10 @@
 #include "gpu/texture.h"
 
+#include "gpu/clear.h"
+#include "gpu/gl_errors.h"
+
 namespace gpu {
 namespace {
-
-void drainAllGLErrors()
-{
-    // Bounded: a lost context may report forever.
-    for (int reads = 0; reads < 64 && glGetError() != GL_NO_ERROR; ++reads) {
-    }
-}
 
 // With no pixels to upload, GL still validates format and type against the internal format.
 void uploadFormatFor(GLenum internalFormat, GLenum& format, GLenum& type)
@@ -31,7 +27,7 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     release();
     if (newWidth <= 0 || newHeight <= 0)
         return false;
-    drainAllGLErrors();
+    drainGLErrors();
     glGenTextures(1, &id);
     if (id == 0)
         return false;
@@ -42,10 +38,19 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // With a pixel-unpack buffer bound, GL would read `pixels` as an offset into the host's buffer
+    // (and a missing `pixels` as offset 0 of a buffer that may be too small): upload from client
+    // memory, then give the host its binding back.
+    GLint hostUnpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &hostUnpackBuffer);
+    if (hostUnpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     if (!pixels)
         uploadFormatFor(newInternalFormat, format, type);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(newInternalFormat), newWidth, newHeight, 0, format, type,
                  pixels);
+    if (hostUnpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(hostUnpackBuffer));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
@@ -87,8 +92,7 @@ bool RenderTarget::ensure(GLint width, GLint height, GLenum internalFormat, GLin
     }
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearToTransparent();
     return true;
 }
 

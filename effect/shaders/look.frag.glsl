@@ -1,4 +1,4 @@
-// Look pass: relief, grading and the mix with the live input, at the host's viewport.
+// Look pass: relief lit from the upper left, grading and the mix with the live input, at the host's viewport.
 uniform sampler2D uBuf;  // the canvas holding the latest paint
 uniform sampler2D uSrc;  // the live input
 uniform vec4 uSrcP;      // used fraction of the input (xy), dry/wet (z), opacity (w)
@@ -15,8 +15,8 @@ void main()
     float hR = luma(texture(uBuf, vUV + vec2(px.x, 0.0)).rgb);
     float hD = luma(texture(uBuf, vUV - vec2(0.0, px.y)).rgb);
     float hU = luma(texture(uBuf, vUV + vec2(0.0, px.y)).rgb);
-    // Slope towards the upper left: positive where a ridge faces the light.
-    float rel = dot(vec2(hR - hL, hU - hD), vec2(-0.7071, 0.7071));
+    // Light from the upper left: positive on flanks that rise towards the lower right, which face it.
+    float rel = dot(vec2(hR - hL, hU - hD), vec2(0.7071, -0.7071));
     c.rgb += (c.rgb * rel * 5.0 + vec3(1.0) * max(rel, 0.0) * 1.2) * uLook.x;
 
     float l = luma(c.rgb);

@@ -36,7 +36,7 @@ const FlowCase kFlowCases[] = {
     {"bristle grain", {{kBristle, 1.0f}}, 0.05, 0.01},
     {"refresh over a drift", {{kRefresh, 0.3f}, {kDriftY, 0.7f}}, 0.25, 0.01},
     // 98 % of the live picture, which the canvas still holds from the restart, over 2 % of drifted paint.
-    {"strong refresh over a drift", {{kRefresh, 1.0f}, {kDriftX, 1.0f}}, 0.25, 2e-4},
+    {"strong refresh over a drift", {{kRefresh, 1.0f}, {kDriftX, 1.0f}}, 0.25, 5e-5},
     {"fade", {{kFade, 0.7f}, {kFlow, 0.5f}}, 0.25, 0.01},
     {"everything but the contour refresh",
      {{kFlow, 0.45f}, {kFlowEvolve, 0.25f}, {kEdgeFollow, 0.35f}, {kDriftX, 0.2f}, {kDriftY, 0.1f}, {kZoom, 0.3f},

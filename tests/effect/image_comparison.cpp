@@ -39,6 +39,7 @@ template <typename Accepts>
 
 ::testing::AssertionResult canvasMatchesModel(const FloatImage& gpu, const ModelImage& model) {
     return compare(gpu, model, [](float got, float expected, double bound) {
+        if (std::fabs(double(got) - expected) <= bound) return true;  // a 32-bit float canvas
         const double low = double(expected) - bound;
         const double high = double(expected) + bound;
         const float lowest = std::min(roundToHalf(low), roundToHalf(low, HalfRounding::TowardZero));
@@ -58,8 +59,7 @@ template <typename Accepts>
     for (size_t i = 0; i < before.rgba.size() && i < after.rgba.size(); ++i) {
         const float was = before.rgba[i];
         const float now = after.rgba[i];
-        const float stepNearerZero = roundToHalf(std::nextafter(was, 0.0f), HalfRounding::TowardZero);
-        if (now == was || now == stepNearerZero) continue;
+        if (std::fabs(double(now) - double(was)) <= kArithmeticSlop) continue;
         if (++moved <= 8) report << "\n  value " << i << ": " << was << " became " << now;
     }
     if (moved == 0) return ::testing::AssertionSuccess();

@@ -21,7 +21,7 @@ ModelImage modelLookPass(const FloatImage& canvas, const FloatImage& input, cons
             const Bounded hR = luma(sampleLinear(canvas, uvx + pxx, uvy, slop));
             const Bounded hD = luma(sampleLinear(canvas, uvx, uvy - pxy, slop));
             const Bounded hU = luma(sampleLinear(canvas, uvx, uvy + pxy, slop));
-            const Bounded rel = (hR - hL) * -0.7071f + (hU - hD) * 0.7071f;
+            const Bounded rel = (hR - hL) * 0.7071f + (hU - hD) * -0.7071f;
 
             for (size_t i = 0; i < 3; ++i)
                 c[i] = c[i] + (c[i] * rel * 5.0f + maxOf(rel, 0.0f) * 1.2f) * u.impasto;

@@ -85,7 +85,8 @@ TEST_F(RenderTargetTest, FirstEnsureLeavesTheNewTargetBoundClearedAndReadyToDraw
     EXPECT_FALSE(isEnabled(GL_SCISSOR_TEST));
     GLfloat clear[4] = {-1, -1, -1, -1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}))
+        << "the clear colour is the caller's, not the target's";
     EXPECT_TRUE(allZero(readFramebufferFloat(target.fbo, kCanvas.width, kCanvas.height)));
 }
 

@@ -143,6 +143,7 @@ struct SideEffectCase {
     GLenum internalFormat;
     bool withPixels;
     bool succeeds;
+    bool hostUnpackBuffer = false;  // a 16-byte pixel-unpack buffer bound before, as a host may leave it
 };
 
 TEST_F(TextureTest, LeavesUnpackAlignment4AndTexture0BoundOnTheActiveUnit) {
@@ -151,7 +152,14 @@ TEST_F(TextureTest, LeavesUnpackAlignment4AndTexture0BoundOnTheActiveUnit) {
         {"without pixels", GL_RGBA8, false, true},
         {"with pixels", GL_RGBA8, true, true},
         {"rejected internal format", 0x1234, false, false},
+        {"without pixels, the host's unpack buffer bound", GL_RGBA16F, false, true, true},
+        {"with pixels, the host's unpack buffer bound", GL_RGBA8, true, true, true},
     };
+    GLuint unpackBuffer = 0;
+    glGenBuffers(1, &unpackBuffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     for (const SideEffectCase& c : cases) {
         SCOPED_TRACE(c.name);
         GLuint unit0Texture = 0;
@@ -163,6 +171,8 @@ TEST_F(TextureTest, LeavesUnpackAlignment4AndTexture0BoundOnTheActiveUnit) {
         glActiveTexture(GL_TEXTURE3);
         glBindTexture(GL_TEXTURE_2D, unit3Texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        const GLuint hostBuffer = c.hostUnpackBuffer ? unpackBuffer : 0;
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, hostBuffer);
 
         gpu::Texture texture;
         EXPECT_EQ(texture.create(4, 4, c.internalFormat, GL_LINEAR, GL_CLAMP_TO_EDGE,
@@ -172,11 +182,18 @@ TEST_F(TextureTest, LeavesUnpackAlignment4AndTexture0BoundOnTheActiveUnit) {
         EXPECT_EQ(getInteger(GL_TEXTURE_BINDING_2D), 0);
         EXPECT_EQ(getInteger(GL_UNPACK_ALIGNMENT), 4);
         EXPECT_EQ(textureBoundOnUnit(0), GLint(unit0Texture)) << "other units are not touched";
+        EXPECT_EQ(getInteger(GL_PIXEL_UNPACK_BUFFER_BINDING), GLint(hostBuffer)) << "the host's binding is back";
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        if (c.succeeds && c.withPixels) {
+            const std::vector<float> read = readTextureFloat(texture.id, 4, 4);
+            EXPECT_NEAR(read.front(), 200.0f / 255.0f, 1e-3f) << "the pixels came from client memory";
+        }
 
         texture.release();
         glDeleteTextures(1, &unit0Texture);
         glDeleteTextures(1, &unit3Texture);
     }
+    glDeleteBuffers(1, &unpackBuffer);
 }
 
 struct RejectedCase {

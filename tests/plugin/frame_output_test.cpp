@@ -188,6 +188,43 @@ TEST_F(PluginGLTest, EmptyViewportFailsAndDrawsNothing)
     EXPECT_TRUE(picturesMatch(ffglhost::readPixelsRGBA8(output), picture, kFrameWidth, 1));
 }
 
+// A host that keeps a (small) pixel-unpack buffer bound gets the same paint as one that does not: the
+// canvases are created from client memory, not from the host's buffer.
+TEST_F(PluginGLTest, MorvanithPaintsWhileTheHostKeepsAPixelUnpackBufferBound)
+{
+    const ffglhost::PluginLibrary& morvanith = plugin(PluginFile::Morvanith);
+    const Pixels picture = testPicture(kFrameWidth, kFrameHeight);
+    const auto& source = input(kFrameWidth, kFrameHeight, picture);
+    const auto& plainOutput = target();
+    const auto& bufferOutput = target();
+    GLuint unpackBuffer = 0;
+    glGenBuffers(1, &unpackBuffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+    // The first frame of an instance starts its canvas from the input whatever the clock says, so two
+    // instances paint it alike.
+    FFInstanceID plain = instantiate(PluginFile::Morvanith);
+    FFInstanceID withBuffer = instantiate(PluginFile::Morvanith);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(withBuffer, nullptr);
+    ASSERT_EQ(submitFrame(morvanith, plain, {&source, &plainOutput, fullViewport(plainOutput)}), ffgl::kSuccess);
+    HostFrame frame{&source, &bufferOutput, fullViewport(bufferOutput)};
+    frame.pixelStore.unpackBuffer = unpackBuffer;
+    ASSERT_EQ(submitFrame(morvanith, withBuffer, frame), ffgl::kSuccess);
+    GLint bound = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), unpackBuffer) << "the host's binding is handed back";
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &unpackBuffer);
+
+    const Pixels painted = ffglhost::readPixelsRGBA8(plainOutput);
+    ASSERT_FALSE(picturesMatch(painted, picture, kFrameWidth)) << "the default look changes the picture";
+    EXPECT_TRUE(picturesMatch(ffglhost::readPixelsRGBA8(bufferOutput), painted, kFrameWidth))
+        << "with the host's buffer bound the frame did not paint";
+}
+
 // The fixture scribbles green over a one-pixel viewport and scissor before it throws; otherwise it shows
 // the input at half opacity.
 TEST_F(PluginGLTest, RenderThatThrowsCostsOnlyThatFrame)

@@ -19,6 +19,8 @@ FFUInt32 submitFrame(const ffglhost::PluginLibrary& plugin, FFInstanceID instanc
     }
     if (frame.careless)
         leaveHostStateDirty();
+    glClearColor(kHostClearColor[0], kHostClearColor[1], kHostClearColor[2], kHostClearColor[3]);
+    applyHostPixelStore(frame.pixelStore);
     FFGLTextureStruct record{};
     std::vector<FFGLTextureStruct*> inputs;
     if (frame.input) {

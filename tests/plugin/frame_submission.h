@@ -2,6 +2,7 @@
 // bound on a unit above the plug-in's eight.
 #pragma once
 
+#include "gl_state_audit.h"
 #include "ffglhost/host_framebuffer.h"
 #include "ffglhost/host_textures.h"
 #include "ffglhost/plugin_library.h"
@@ -18,11 +19,14 @@ struct HostFrame {
     Viewport viewport{};                             // x, y, width, height
     GLuint textureOnUnit9 = 0;                       // bound before the frame when not 0
     bool careless = false;                           // leave blending, masks and the like on before the frame
+    HostPixelStore pixelStore{};                     // the host's pixel buffers and pack settings
 };
 
 // The output's full area.
 Viewport fullViewport(const ffglhost::HostFramebuffer& output);
 
+// Sets the host's clear colour to kHostClearColor and its pixel-store state first, and leaves that state
+// set after the frame for the test to audit.
 FFUInt32 submitFrame(const ffglhost::PluginLibrary& plugin, FFInstanceID instance, const HostFrame& frame);
 
 } // namespace plugintest

@@ -23,6 +23,7 @@ struct AuditCase {
     Scenario scenario;
     bool carelessHost;  // the host leaves blending, masks and the like on before the frame
     FFUInt32 result;
+    bool pixelStore = false;  // the host keeps small pixel buffers bound and unusual pack settings
 };
 
 const AuditCase kAuditCases[] = {
@@ -34,6 +35,8 @@ const AuditCase kAuditCases[] = {
     {"render leaves state dirty", PluginFile::DirtyStateFixture, Scenario::Renders, false, ffgl::kSuccess},
     {"failed build passes through", PluginFile::FailedBuildFixture, Scenario::Renders, true, ffgl::kSuccess},
     {"source clears without input", PluginFile::SourceFixture, Scenario::NoInput, true, ffgl::kSuccess},
+    {"Morvanith renders with the host's pixel buffers bound", PluginFile::Morvanith, Scenario::Renders, false,
+     ffgl::kSuccess, true},
 };
 
 TEST_F(PluginGLTest, EveryFrameHandsTheHostItsFixedState)
@@ -44,6 +47,21 @@ TEST_F(PluginGLTest, EveryFrameHandsTheHostItsFixedState)
     // Not at the origin, so a viewport reset to the framebuffer's size shows.
     const Viewport drawn = {3, 2, kFrameWidth - 5, kFrameHeight - 4};
     const Viewport empty = {3, 2, 0, kFrameHeight - 4};
+    // The first frame of each instance creates canvases and probes the renderer: uploads and a read-back.
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    for (GLenum target : {GLenum(GL_PIXEL_UNPACK_BUFFER), GLenum(GL_PIXEL_PACK_BUFFER)}) {
+        glBindBuffer(target, buffers[target == GL_PIXEL_PACK_BUFFER]);
+        glBufferData(target, 16, nullptr, GL_STREAM_DRAW);
+        glBindBuffer(target, 0);
+    }
+    HostPixelStore carelessStore;
+    carelessStore.unpackBuffer = buffers[0];
+    carelessStore.packBuffer = buffers[1];
+    carelessStore.packRowLength = 7;
+    carelessStore.packSkipPixels = 3;
+    carelessStore.packSkipRows = 2;
+    carelessStore.packAlignment = 8;
 
     for (const AuditCase& c : kAuditCases) {
         FFInstanceID id = instantiate(c.file);
@@ -57,15 +75,19 @@ TEST_F(PluginGLTest, EveryFrameHandsTheHostItsFixedState)
         frame.viewport = c.scenario == Scenario::EmptyViewport ? empty : drawn;
         frame.textureOnUnit9 = hostTexture.texture;
         frame.careless = c.carelessHost;
+        frame.pixelStore = c.pixelStore ? carelessStore : HostPixelStore{};
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(i));
             EXPECT_EQ(submitFrame(plugin(c.file), id, frame), c.result);
             const std::vector<std::string> wrong = stateDifferences(
-                captureGLState(), stateHostMustFind(output.framebuffer, frame.viewport, hostTexture.texture));
+                captureGLState(),
+                stateHostMustFind(output.framebuffer, frame.viewport, hostTexture.texture, frame.pixelStore));
             EXPECT_TRUE(wrong.empty()) << "GL state after the frame:\n" << joinLines(wrong);
         }
+        applyHostPixelStore(HostPixelStore{});
         EXPECT_EQ(deinstantiate(id), ffgl::kSuccess) << c.name;
     }
+    glDeleteBuffers(2, buffers);
 }
 
 } // namespace

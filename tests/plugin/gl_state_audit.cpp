@@ -1,5 +1,6 @@
 #include "gl_state_audit.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace plugintest {
@@ -24,6 +25,17 @@ GLint textureOnUnit(GLuint unit)
 }
 
 std::string unitName(GLuint unit) { return "GL_TEXTURE_BINDING_2D on unit " + std::to_string(unit); }
+
+// In thousandths, so that a colour compares as whole numbers.
+std::vector<GLint> clearColour()
+{
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    std::vector<GLint> thousandths;
+    for (GLfloat channel : colour)
+        thousandths.push_back(static_cast<GLint>(std::lround(channel * 1000.0f)));
+    return thousandths;
+}
 
 std::string describe(const std::vector<GLint>& value)
 {
@@ -76,11 +88,18 @@ GLStateSnapshot captureGLState()
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     state.push_back({"GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}});
     state.push_back({"GL_UNPACK_ALIGNMENT", {integer(GL_UNPACK_ALIGNMENT)}});
+    state.push_back({"GL_PIXEL_UNPACK_BUFFER_BINDING", {integer(GL_PIXEL_UNPACK_BUFFER_BINDING)}});
+    state.push_back({"GL_PIXEL_PACK_BUFFER_BINDING", {integer(GL_PIXEL_PACK_BUFFER_BINDING)}});
+    state.push_back({"GL_PACK_ROW_LENGTH", {integer(GL_PACK_ROW_LENGTH)}});
+    state.push_back({"GL_PACK_SKIP_PIXELS", {integer(GL_PACK_SKIP_PIXELS)}});
+    state.push_back({"GL_PACK_SKIP_ROWS", {integer(GL_PACK_SKIP_ROWS)}});
+    state.push_back({"GL_PACK_ALIGNMENT", {integer(GL_PACK_ALIGNMENT)}});
+    state.push_back({"GL_COLOR_CLEAR_VALUE", clearColour()});
     return state;
 }
 
 GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint, 4>& hostViewport,
-                                  GLuint hostTextureOnUnit9)
+                                  GLuint hostTextureOnUnit9, const HostPixelStore& pixelStore)
 {
     const auto fbo = static_cast<GLint>(hostFramebuffer);
     GLStateSnapshot state = {
@@ -109,8 +128,18 @@ GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint
         {"GL_CULL_FACE", {0}},
         {"GL_COLOR_WRITEMASK", {1, 1, 1, 1}},
         {"GL_UNPACK_ALIGNMENT", {4}},
+        {"GL_PIXEL_UNPACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.unpackBuffer)}},
+        {"GL_PIXEL_PACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.packBuffer)}},
+        {"GL_PACK_ROW_LENGTH", {pixelStore.packRowLength}},
+        {"GL_PACK_SKIP_PIXELS", {pixelStore.packSkipPixels}},
+        {"GL_PACK_SKIP_ROWS", {pixelStore.packSkipRows}},
+        {"GL_PACK_ALIGNMENT", {pixelStore.packAlignment}},
     };
     state.insert(state.end(), rest.begin(), rest.end());
+    std::vector<GLint> clear;
+    for (GLfloat channel : kHostClearColor)
+        clear.push_back(static_cast<GLint>(std::lround(channel * 1000.0f)));
+    state.push_back({"GL_COLOR_CLEAR_VALUE", clear});
     return state;
 }
 
@@ -128,6 +157,16 @@ std::vector<std::string> stateDifferences(const GLStateSnapshot& actual, const G
             differences.push_back(want.name + " is " + describe(found->value) + ", expected " + describe(want.value));
     }
     return differences;
+}
+
+void applyHostPixelStore(const HostPixelStore& store)
+{
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, store.unpackBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, store.packBuffer);
+    glPixelStorei(GL_PACK_ROW_LENGTH, store.packRowLength);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, store.packSkipPixels);
+    glPixelStorei(GL_PACK_SKIP_ROWS, store.packSkipRows);
+    glPixelStorei(GL_PACK_ALIGNMENT, store.packAlignment);
 }
 
 void leaveHostStateDirty()

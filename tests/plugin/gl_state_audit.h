@@ -20,15 +20,31 @@ using GLStateSnapshot = std::vector<GLStateItem>;
 // The texture unit above the plug-in's eight where tests leave a host texture bound.
 constexpr GLuint kHostTextureUnit = 9;
 
+// The clear colour every submitted frame's host has set: the plug-in clears without changing it.
+constexpr std::array<GLfloat, 4> kHostClearColor = {0.2f, 0.3f, 0.4f, 0.5f};
+
+// Pixel-store state a host keeps for its own transfers; a frame must hand it back as it was.
+struct HostPixelStore {
+    GLuint unpackBuffer = 0;  // GL_PIXEL_UNPACK_BUFFER
+    GLuint packBuffer = 0;    // GL_PIXEL_PACK_BUFFER
+    GLint packRowLength = 0;
+    GLint packSkipPixels = 0;
+    GLint packSkipRows = 0;
+    GLint packAlignment = 4;
+};
+
+// Binds the buffers and sets the pack settings of `store`.
+void applyHostPixelStore(const HostPixelStore& store);
+
 // Reads the pending GL error first (and so consumes it), then every item; leaves the active unit as found.
 GLStateSnapshot captureGLState();
 
 // What a host finds after every frame: no program, vertex array, array buffer or 2D texture on units 0-7,
 // unit 0 active, its own framebuffer for drawing and reading, its viewport, blending off with ADD and
 // (ONE, ZERO), scissor, depth test and culling off, full colour mask, unpack alignment 4, no GL error,
-// and its texture on unit 9 untouched.
+// and its texture on unit 9, its clear colour and its pixel-store state untouched.
 GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint, 4>& hostViewport,
-                                  GLuint hostTextureOnUnit9);
+                                  GLuint hostTextureOnUnit9, const HostPixelStore& pixelStore = {});
 
 // One line per item of `expected` whose value in `actual` differs; empty when they agree.
 std::vector<std::string> stateDifferences(const GLStateSnapshot& actual, const GLStateSnapshot& expected);

@@ -133,24 +133,34 @@ TEST_F(PluginGLTest, InputStatusCapabilitiesAndDisplayNameNeedAnInstance)
     EXPECT_EQ(morvanith.enablePluginCap(id, ffgl::kCapTopLeftTextureOrientation), ffgl::kFail);
     EXPECT_EQ(morvanith.pluginCaps(ffgl::kCapTopLeftTextureOrientation), 0u);
 
-    // No parameter renames itself: whatever lands in the buffer is at most the ordinary name, never more
-    // than the buffer holds and never a terminator past the name.
-    for (FFUInt32 index : {FFUInt32(0), kFlowScale, kAudioFft}) {
-        const std::string name = *morvanith.parameterName(index);
-        SCOPED_TRACE("\"" + name + "\"");
-        std::vector<char> memory(32, '#');
+    // The display name is the parameter's name, copied as for the group: no terminator, cut at the
+    // buffer, nothing for an undeclared index, and the rest of the buffer as the host left it.
+    struct DisplayNameCase {
+        FFUInt32 index;
+        FFUInt32 bufferSize;
+        FFUInt32 result;
+        const char* written;
+    };
+    const DisplayNameCase cases[] = {
+        {kFlowScale, 24, ffgl::kSuccess, "Flow Scale"}, {kFlowScale, 3, ffgl::kSuccess, "Flo"},
+        {kFlowScale, 10, ffgl::kSuccess, "Flow Scale"}, {0, 24, ffgl::kSuccess, "Style"},
+        {kAudioFft, 24, ffgl::kSuccess, "Audio FFT"},   {kMorvanithParameters, 24, ffgl::kSuccess, ""},
+        {kFlowScale, 0, ffgl::kFail, ""},
+    };
+    constexpr size_t kCanaryBytes = 8;
+    for (const DisplayNameCase& c : cases) {
+        SCOPED_TRACE("host index " + std::to_string(c.index) + ", " + std::to_string(c.bufferSize) + "-byte buffer");
+        std::vector<char> memory(c.bufferSize + kCanaryBytes, '#');
         GetStringStruct query{};
-        query.parameterNumber = index;
+        query.parameterNumber = c.index;
         query.stringBuffer.address = memory.data();
-        query.stringBuffer.maxToWrite = 24;
-        EXPECT_EQ(morvanith.call(ffgl::kGetParameterDisplayName, mixedFromPointer(&query), id).UIntValue,
-                  ffgl::kSuccess);
-        const std::string written(memory.begin(), std::find(memory.begin(), memory.end(), '#'));
-        EXPECT_EQ(name.compare(0, written.size(), written), 0) << "wrote \"" << written << "\"";
-        EXPECT_EQ(std::count(memory.begin() + 24, memory.end(), '#'), 8) << "wrote past maxToWrite";
-        query.stringBuffer.maxToWrite = 0;
-        EXPECT_EQ(morvanith.call(ffgl::kGetParameterDisplayName, mixedFromPointer(&query), id).UIntValue,
-                  ffgl::kFail);
+        query.stringBuffer.maxToWrite = c.bufferSize;
+        EXPECT_EQ(morvanith.call(ffgl::kGetParameterDisplayName, mixedFromPointer(&query), id).UIntValue, c.result);
+        const size_t written = std::string(c.written).size();
+        EXPECT_EQ(std::string(memory.data(), written), c.written);
+        EXPECT_EQ(std::string(memory.begin() + ptrdiff_t(written), memory.end()),
+                  std::string(memory.size() - written, '#'))
+            << "bytes after the copied name were changed";
     }
 }
 

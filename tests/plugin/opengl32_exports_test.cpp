@@ -17,10 +17,10 @@ constexpr FFUInt32 kDryWet = 17;
 constexpr FFUInt32 kFxOpacity = 23;
 
 // The OpenGL 1.1 functions Morvanith's frames call.
-const char* const kOpenGL11Names[] = {"glGetString", "glGetIntegerv", "glGetError",    "glViewport",
-                                      "glClearColor", "glClear",      "glBindTexture", "glGenTextures",
-                                      "glTexParameteri", "glPixelStorei", "glTexImage2D", "glDeleteTextures",
-                                      "glDisable",    "glBlendFunc",  "glColorMask",   "glDrawArrays"};
+const char* const kOpenGL11Names[] = {"glGetString",     "glGetIntegerv", "glGetError",   "glViewport",
+                                      "glBindTexture",   "glGenTextures", "glTexParameteri", "glPixelStorei",
+                                      "glTexImage2D",    "glDeleteTextures", "glDisable",  "glBlendFunc",
+                                      "glColorMask",     "glDrawArrays"};
 
 bool contextResolves(const char* name)
 {

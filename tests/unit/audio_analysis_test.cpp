@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,37 @@ TEST(AudioBands, ElementZeroAndElementsFrom900NeverMatter)
             EXPECT_EQ(frame.audioBands[j], plain.audioBands[j]) << "band " << j + 1 << ", noise " << noise;
     }
     expectLevels(plain, expectedLevels(spectrum));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AudioBands, NonFiniteElementsCountAsSilence)
+{
+    std::vector<float> spectrum = silence();
+    for (size_t k = 1; k < 900; ++k)
+        spectrum[k] = 0.01f * static_cast<float>(k % 7);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // One bad element in the low level, the mid level, the high level and the top band.
+    const std::pair<size_t, float> bad[] = {{5, nan}, {40, inf}, {300, -inf}, {850, -nan}};
+    std::vector<float> noisy = spectrum;
+    std::vector<float> zeroed = spectrum;
+    for (const auto& [k, value] : bad) {
+        noisy[k] = value;
+        zeroed[k] = 0.0f;
+    }
+    const fx::FrameContext frame = analyse(noisy);
+    expectLevels(frame, expectedLevels(zeroed));
+    for (float level : {frame.audioLow, frame.audioMid, frame.audioHigh}) {
+        EXPECT_GE(level, 0.0f);
+        EXPECT_LE(level, 1.0f);
+    }
+    for (int j = 0; j < kBands; ++j) {
+        EXPECT_GE(frame.audioBands[j], 0.0f) << "band " << j + 1;
+        EXPECT_LE(frame.audioBands[j], 1.0f) << "band " << j + 1;
+    }
 }
 
 } // namespace

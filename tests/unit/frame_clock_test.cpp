@@ -91,6 +91,53 @@ TEST(FrameClock, ReArmingRestartsTheClockButKeepsTimeAndFrameCount)
     EXPECT_DOUBLE_EQ(frame.time, 0.1875);
 }
 
+TEST(FrameClock, ReadingsThatAreNoTimeTakeNoStepAndLeaveTheTimeUsable)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Frame {
+        const char* label;
+        double now;
+        bool restart;
+        double step;
+    };
+    const Frame frames[] = {
+        {"first frame", 10.0, true, 0.0},
+        {"1/16 s later", 10.0625, false, 0.0625},
+        {"NaN", nan, false, 0.0},
+        {"+inf", inf, false, 0.0},
+        {"-inf", -inf, false, 0.0},
+        {"1/16 s after the last good reading", 10.125, false, 0.0625},
+        {"backwards", 9.0, false, 0.0},
+        {"NaN after going backwards", nan, false, 0.0},
+        {"1/16 s after the backwards reading", 9.0625, false, 0.0625},
+    };
+    fx::FrameClock clock;
+    double time = 0.0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.label);
+        fx::FrameContext frame = blankFrame();
+        const double step = fx::advanceFrameClock(clock, f.now, frame);
+        time += f.step;
+        EXPECT_EQ(frame.restart, f.restart);
+        EXPECT_EQ(step, f.step);
+        EXPECT_EQ(frame.dt, static_cast<float>(f.step));
+        EXPECT_EQ(frame.time, time);
+        fx::advanceBeatClock(clock, 120.0f, 0.0f, step, frame);
+        EXPECT_TRUE(std::isfinite(frame.beat));
+    }
+
+    // An instance whose very first reading is unusable starts at its first good one.
+    fx::FrameClock fresh;
+    fx::FrameContext frame = blankFrame();
+    EXPECT_EQ(fx::advanceFrameClock(fresh, nan, frame), 0.0);
+    EXPECT_TRUE(frame.restart);
+    fx::advanceFrameClock(fresh, 3.0, frame);
+    EXPECT_TRUE(frame.restart);
+    EXPECT_EQ(fx::advanceFrameClock(fresh, 3.0625, frame), 0.0625);
+    EXPECT_EQ(frame.time, 0.0625);
+}
+
 TEST(BeatClock, TempoFromTheHostIsUsedOnlyBetweenOneAnd1000)
 {
     struct Tempo {

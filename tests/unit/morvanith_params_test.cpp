@@ -350,6 +350,8 @@ TEST(MorvanithParams, RoundToIndexTakesHalvesAwayFromZero)
         {0.0f, 0},   {-0.0f, 0},   {0.49f, 0},  {0.5f, 1},   {1.5f, 2},    {2.5f, 3},    {2.4999f, 2},
         {7.0f, 7},   {10.5f, 11},  {-0.49f, 0}, {-0.5f, -1}, {-1.5f, -2},  {-2.5f, -3},  {-2.0f, -2},
         {-7.51f, -8}, {12345.0f, 12345}, {1e-30f, 0}, {-1e-30f, 0},
+        // The floats next to one half, where v + 0.5 computed in float already lands on 1.
+        {0.49999997f, 0}, {-0.49999997f, 0}, {0.50000006f, 1}, {999999.5f, 1000000},
     };
     for (const auto& [value, index] : cases)
         EXPECT_EQ(roundToIndex(value), index) << value;

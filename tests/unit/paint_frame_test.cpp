@@ -123,23 +123,23 @@ TEST_F(PaintFactors, BeatRevealFlashesAtTheStartOfEachDivision)
         float dt;
         float amount;
         float refresh;
-        double beats;  // the division the case expects to be used
+        double expected;  // worked out by hand: refresh + (1 − phase)^6 × amount × min(30·dt, 1), at most 1
     };
     const Case cases[] = {
-        {"4 Beats on the beat", 2, 8.0, 1.0f / 60.0f, 0.6f, 0, 4},
-        {"4 Beats half way", 2, 10.0, 1.0f / 60.0f, 0.6f, 0, 4},
-        {"8 Beats", 1, 3.0, 1.0f / 60.0f, 0.6f, 0, 8},
-        {"2 Beats", 3, 3.0, 1.0f / 60.0f, 0.6f, 0, 2},
-        {"1 Beat", 4, 3.25, 1.0f / 60.0f, 0.6f, 0, 1},
-        {"index 5 behaves as 1 Beat", 5, 3.25, 1.0f / 60.0f, 0.6f, 0, 1},
-        {"index 9 behaves as 1 Beat", 9, 3.6, 1.0f / 60.0f, 0.6f, 0, 1},
-        {"the stored option rounds", 1.6f, 10.0, 1.0f / 60.0f, 0.6f, 0, 4},
-        {"negative beat", 2, -3.0, 1.0f / 60.0f, 0.6f, 0, 4},
-        {"negative whole bar", 2, -8.0, 1.0f / 60.0f, 0.6f, 0, 4},
-        {"below 30 fps the flash is whole", 2, 8.0, 0.05f, 0.6f, 0, 4},
-        {"a 0.25 s frame weighs as 0.1 s", 2, 9.0, 0.25f, 0.6f, 0, 4},
-        {"refresh and flash add up to at most 1", 2, 8.0, 0.1f, 1.0f, 0.5f, 4},
-        {"no amount, no flash", 2, 8.0, 0.1f, 0.0f, 0.3f, 4},
+        {"4 Beats on the beat", 2, 8.0, 1.0f / 60.0f, 0.6f, 0, 0.3},                     // phase 0: 0.6 × 0.5
+        {"4 Beats half way", 2, 10.0, 1.0f / 60.0f, 0.6f, 0, 0.0046875},                 // 0.5^6 = 1/64 of 0.3
+        {"8 Beats", 1, 3.0, 1.0f / 60.0f, 0.6f, 0, 0.0178813934326171875},               // 0.625^6 × 0.3
+        {"2 Beats", 3, 3.0, 1.0f / 60.0f, 0.6f, 0, 0.0046875},                           // phase 0.5
+        {"1 Beat", 4, 3.25, 1.0f / 60.0f, 0.6f, 0, 0.0533935546875},                     // 0.75^6 × 0.3
+        {"index 5 behaves as 1 Beat", 5, 3.25, 1.0f / 60.0f, 0.6f, 0, 0.0533935546875},
+        {"index 9 behaves as 1 Beat", 9, 3.6, 1.0f / 60.0f, 0.6f, 0, 0.0012288},         // 0.4^6 × 0.3
+        {"the stored option rounds", 1.6f, 10.0, 1.0f / 60.0f, 0.6f, 0, 0.0046875},      // 4 Beats, phase 0.5
+        {"negative beat", 2, -3.0, 1.0f / 60.0f, 0.6f, 0, 0.0533935546875},              // -0.75 wraps to 0.25
+        {"negative whole bar", 2, -8.0, 1.0f / 60.0f, 0.6f, 0, 0.3},                     // phase 0
+        {"below 30 fps the flash is whole", 2, 8.0, 0.05f, 0.6f, 0, 0.6},
+        {"a 0.25 s frame weighs as 0.1 s", 2, 9.0, 0.25f, 0.6f, 0, 0.106787109375},      // 0.75^6 × 0.6
+        {"refresh and flash add up to at most 1", 2, 8.0, 0.1f, 1.0f, 0.5f, 1.0},        // 0.632 + 1
+        {"no amount, no flash", 2, 8.0, 0.1f, 0.0f, 0.3f, 0.30232367392896},             // 1 − e^-0.36
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -147,15 +147,7 @@ TEST_F(PaintFactors, BeatRevealFlashesAtTheStartOfEachDivision)
         P[kRevealAmount] = c.amount;
         P[kRefresh] = c.refresh;
         const morvanith::PaintFactors f = stepPaintFactors(P, frameWith(c.dt, c.beat), flowTime, pulseLevel);
-        const double dt = std::min(static_cast<double>(c.dt), 0.1);
-        double phase = std::fmod(c.beat / c.beats, 1.0);
-        if (phase < 0.0)
-            phase += 1.0;
-        const double flash = std::pow(1.0 - phase, 6.0) * c.amount * std::min(30.0 * dt, 1.0);
-        const double base = 1.0 - std::exp(-40.0 * c.refresh * c.refresh * dt);
-        EXPECT_NEAR(f.refresh, std::min(base + flash, 1.0), 1e-6);
-        EXPECT_GE(f.refresh, 0.0f);
-        EXPECT_LE(f.refresh, 1.0f);
+        EXPECT_NEAR(f.refresh, c.expected, 1e-6);
     }
 
     // The two telling frames side by side: on the beat 0.6 × 30/60, half way 1/64 of it.

@@ -6,6 +6,8 @@
 #include "framework/frame_clock.h"
 #include "framework/fx_plugin.h"
 #include "framework/monotonic_clock.h"
+#include "gpu/half_float_probe.h"
+#include "gpu/output.h"
 #include "ffglhost/gl_call_counter.h"
 #include "ffglhost/headless_gl.h"
 #include "ffglhost/host_framebuffer.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +124,25 @@ struct HostSetup {
     }
 };
 
+// The read-back of a renderer whose half-float stores round to nearest, for the effect's probe on an
+// instance's first frame: that instance then keeps half-float canvases whatever this renderer does.
+void GLAD_API_PTR readRoundedHalf(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void* pixels)
+{
+    const float rounded = 0.5f + 1.0f / 2048.0f;
+    const float values[4] = {rounded, rounded, rounded, rounded};
+    std::memcpy(pixels, values, sizeof values);
+}
+
+const char* describe(gpu::HalfFloatStores stores)
+{
+    switch (stores) {
+    case gpu::HalfFloatStores::RoundToNearest: return "round to nearest: RGBA16F canvases";
+    case gpu::HalfFloatStores::TruncateTowardZero: return "truncate: RGBA32F canvases";
+    case gpu::HalfFloatStores::Unknown: break;
+    }
+    return "unknown: RGBA16F canvases";
+}
+
 void printRow(const char* name, double ms, double baseline)
 {
     std::printf("  %-40s %9.2f ms  %7.2fx pass-through\n", name, ms, ms / baseline);
@@ -177,8 +199,21 @@ int main(int argc, char** argv)
     const uint64_t passThroughCalls = glCallsPerFrame(hd.output, passThroughFrame);
     passThrough.deInitGL();
 
-    std::printf("Pass-through frame 1920x1080: %.2f ms (CPU side of the frame: %.1f us, %llu GL calls)\n\n",
+    // The half-float probe the effect runs once per instance set-up, with a blit program of its own here.
+    gpu::ShaderProgram probeBlit;
+    GLuint probeVao = 0;
+    gpu::buildProgram(probeBlit, gpu::kBlitFragment);
+    gpu::createFullscreenVao(probeVao);
+    gpu::HalfFloatStores stores = gpu::HalfFloatStores::Unknown;
+    const double probeMs = timeFrames(1, frames, [&] { stores = gpu::probeHalfFloatStores(probeBlit, probeVao); });
+    probeBlit.release();
+    gpu::releaseFullscreenVao(probeVao);
+    ffglhost::bindAsHostTarget(hd.output);
+
+    std::printf("Pass-through frame 1920x1080: %.2f ms (CPU side of the frame: %.1f us, %llu GL calls)\n",
                 passThroughMs, passThroughSubmitUs, static_cast<unsigned long long>(passThroughCalls));
+    std::printf("Half-float probe, once per instance set-up: %.2f ms; this renderer's half-float stores %s\n\n",
+                probeMs, describe(stores));
 
     auto plugin = ffglhost::PluginLibrary::fromEntryPoints(plugMain);
     struct Case {
@@ -217,6 +252,53 @@ int main(int argc, char** argv)
             steadyCalls = glCallsPerFrame(host.output, frame);
     }
     std::printf("\nSteady paint frame: %llu GL calls by the plug-in\n", static_cast<unsigned long long>(steadyCalls));
+
+    // The canvases this renderer gets against the half-float ones a renderer that rounds gets, frames of the
+    // two instances taken in turn so that a change of load on the machine hits both alike.
+    std::printf("\nCanvas formats, 1920x1080, frames of two instances in turn (%s here):\n", describe(stores));
+    for (int quality : {1, 3}) {
+        HostSetup host(1920, 1080);
+        std::vector<ffglhost::PluginInstance> instances;
+        for (int n = 0; n < 2; ++n) {
+            auto instance = ffglhost::PluginInstance::instantiate(*plugin, FFGLViewportStruct{0, 0, 1920, 1080});
+            if (!instance) {
+                std::fprintf(stderr, "morvanith-bench: the plug-in refused an instance\n");
+                return 1;
+            }
+            plugin->setFloatParameter(instance->id(), morvanith::kQuality, static_cast<float>(quality));
+            instances.push_back(std::move(*instance));
+        }
+        FFGLTextureStruct paintInput = host.input.ffgl;
+        const std::vector<FFGLTextureStruct*> paintInputs{&paintInput};
+        const auto frameOf = [&](const ffglhost::PluginInstance& instance) {
+            nextFrameTime();
+            plugin->processOpenGL(instance.id(), paintInputs, host.output.framebuffer);
+        };
+        ffglhost::bindAsHostTarget(host.output);
+        frameOf(instances[0]);
+        const PFNGLREADPIXELSPROC readPixels = glad_glReadPixels;
+        glad_glReadPixels = &readRoundedHalf;  // the second instance's first frame builds and probes
+        frameOf(instances[1]);
+        glad_glReadPixels = readPixels;
+        std::vector<double> chosen, half, ratios;
+        for (int i = 0; i < frames + 3; ++i) {
+            double pair[2] = {};
+            for (int turn = 0; turn < 2; ++turn) {
+                const int which = (i + turn) % 2;  // who goes first alternates too
+                const auto start = Clock::now();
+                frameOf(instances[static_cast<size_t>(which)]);
+                glFinish();
+                pair[which] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+            if (i < 3)
+                continue;
+            chosen.push_back(pair[0]);
+            half.push_back(pair[1]);
+            ratios.push_back(pair[0] / pair[1]);
+        }
+        std::printf("  %-12s this renderer's canvases %8.2f ms, RGBA16F %8.2f ms, median ratio of pairs %.3f\n",
+                    quality == 1 ? "Normal 960" : "Full 1920", median(chosen), median(half), median(ratios));
+    }
     fx::setClockSource(nullptr);
     return 0;
 }
