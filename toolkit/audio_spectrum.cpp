@@ -28,6 +28,8 @@ public:
         return child_.readFully(samples, count * sizeof(float)) / sizeof(float);
     }
 
+    std::string problem() const override { return child_.lastErrorLine(); }
+
 private:
     static std::vector<std::string> command(const std::string& path, int channels, double start) {
         std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error"};

@@ -204,6 +204,37 @@ TEST_F(Signals, AStopEndsTheChildrenEvenWhenTheyBlock) {
     }
 }
 
+using InputProblems = RenderTool;
+
+TEST_F(InputProblems, ADamagedSoundIsTheInputsProblem) {
+    const std::string sound = path("damaged.mp3");
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=55:sample_rate=44100:duration=2", "-c:a", "libmp3lame", sound});
+    // Garbage over the middle third: frames a decoder cannot read, as in a damaged download.
+    std::string bytes = readFile(sound);
+    for (size_t i = bytes.size() / 3; i < 2 * bytes.size() / 3; ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+    std::ofstream(sound, std::ios::binary) << bytes;
+    const ToolRun r = render({"--audio", sound, "--size", "64x36", "-o", path("out.mp4")});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_NE(r.err.find("morvanith-render: warning: the sound of '" + sound + "' is damaged: "), std::string::npos)
+        << describe(r);
+    EXPECT_EQ(r.err.find("encode"), std::string::npos) << describe(r);
+}
+
+TEST_F(InputProblems, OutOfMemorySaysWhatToChange) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // 1.5 GB of address space: a 12000x12000 frame is 576 MB, and a render holds several.
+    const ToolRun r = run({"sh", "-c", "ulimit -v 1500000; exec \"$0\" \"$@\"", tool, "--size", "12000x12000",
+                           "--frames", "2", "-q", "-o", path("big.png")});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("morvanith-render: error: out of memory: the frames of this render do not fit; a smaller "
+                         "--size needs less"),
+              std::string::npos)
+        << describe(r);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
+}
+
 using RefusedUpFront = RenderTool;
 
 TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {

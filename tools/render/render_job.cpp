@@ -14,7 +14,6 @@
 #include "progress.h"
 #include "toolkit/render_error.h"
 #include "toolkit/staged_outputs.h"
-#include "toolkit/version.h"
 #include "toolkit/video_encoder.h"
 
 #include <cerrno>
@@ -95,10 +94,6 @@ std::string destinationText(const RenderOptions& options) {
     return text;
 }
 
-std::string lookHeading(const LoadedPlugin& plugin) {
-    return "Look for " + plugin.identity.name + ", written by " + toolkit::versionLine("morvanith-render");
-}
-
 std::vector<std::unique_ptr<FrameSink>> openSinks(const RenderOptions& options, const InputPlan& input,
                                                   StagedOutputs& outputs) {
     std::vector<std::unique_ptr<FrameSink>> sinks;
@@ -160,40 +155,6 @@ std::string listParameters(const RenderOptions& options) {
     return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
 }
 
-std::string lookOfCommandLine(const RenderOptions& options) {
-    const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
-    RenderOptions sceneOnly = options;
-    sceneOnly.input.clear();
-    sceneOnly.audio.clear();
-    const RenderPlan plan = planRender(sceneOnly, *plugin, look);
-    // One small frame makes the plug-in apply the choices as a host's menu would; the values are read back
-    // from the instance, so a style's preset and the plug-in's own clamping are what the look holds.
-    HostSettings host;
-    host.width = 64;
-    host.height = 36;
-    host.parameters = plan.settings;
-    std::vector<toolkit::CurrentValue> values;
-    {
-        FrameHost frameHost(*plugin, host);
-        const std::vector<uint8_t> black(static_cast<size_t>(host.width) * host.height * 4, 0);
-        std::vector<uint8_t> finished;
-        frameHost.render(0, black, nullptr, finished);
-        frameHost.drain(finished);
-        values = frameHost.currentValues();
-    }
-    toolkit::Look result = toolkit::lookFromValues(plugin->parameters.records(), values);
-    for (const toolkit::ParameterTrack& track : plan.tracks)
-        result.tracks.push_back(toolkit::lookTrack(track, plugin->parameters.find(track.name)));
-    if (!options.saveLook.empty()) {
-        StagedOutputs folders;
-        folders.makeFolders(options.saveLook);
-        toolkit::saveLookFile(options.saveLook, result, lookHeading(*plugin));
-        folders.commit();
-    }
-    return toolkit::writeLook(result, lookHeading(*plugin));
-}
-
 RenderReport runRender(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
     std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
@@ -245,6 +206,7 @@ RenderReport runRender(const RenderOptions& options) {
 
     int64_t decodedFrames = 0;
     std::string endProblem;
+    std::string soundProblem;
     std::thread reader([&] {
         try {
             std::unique_ptr<FrameSource> source;
@@ -279,6 +241,8 @@ RenderReport runRender(const RenderOptions& options) {
                     analyser->analyse(window.data(), options.audioGain, frame.spectrum.data());
                 }
                 if (!decoded.push(std::move(frame))) return;
+                // The decoder's complaints so far, kept as they come: the render may end before the sound.
+                if (sound && soundProblem.empty()) soundProblem = sound->problem();
             }
             decoded.close();
         } catch (...) {
@@ -343,10 +307,21 @@ RenderReport runRender(const RenderOptions& options) {
         sinks.clear();
         checkInterrupted();
         outputs.commit();
+    } catch (const RenderError& error) {
+        progress.abandon();
+        // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
+        if (!soundProblem.empty())
+            throw RenderError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
+                              error.what() + ")");
+        throw;
     } catch (...) {
         progress.abandon();
         throw;
     }
+    if (!soundProblem.empty())
+        std::fprintf(stderr, "morvanith-render: warning: the sound of '%s' is damaged: %s (its damaged parts "
+                             "are silent in the analysis)\n",
+                     input.soundPath.c_str(), soundProblem.c_str());
     progress.finish(destinationText(options));
     // A clip that ends short of its own stated length is truncated or damaged: the render is still what the
     // file holds, but the user must hear of it.
