@@ -7,6 +7,8 @@
 #include "toolkit/staged_outputs.h"
 #include "toolkit/version.h"
 
+#include <sys/stat.h>
+
 namespace render {
 namespace {
 
@@ -22,7 +24,12 @@ std::string lookOfCommandLine(const RenderOptions& options) {
     RenderOptions sceneOnly = options;
     sceneOnly.input.clear();
     sceneOnly.audio.clear();
+    sceneOnly.start = 0.0;
     const RenderPlan plan = planRender(sceneOnly, *plugin, look);
+    if (!options.saveLook.empty()) {
+        struct stat status {};
+        if (stat(options.saveLook.c_str(), &status) == 0) confirmOverwrite(options, {options.saveLook});
+    }
     // One small frame makes the plug-in apply the choices as a host's menu would; the values are read back
     // from the instance, so a style's preset and the plug-in's own clamping are what the look holds.
     HostSettings host;

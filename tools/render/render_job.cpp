@@ -162,7 +162,7 @@ RenderReport runRender(const RenderOptions& options) {
     const InputPlan& input = plan.input;
     confirmOverwrite(options, existingOutputs(options, plan));
     checkInterrupted();
-    if (options.verbose) std::fputs(describePlan(options, plan).c_str(), stderr);
+    if (options.verbose) std::fputs(describePlan(options, plan, plugin->parameters).c_str(), stderr);
 
     HostSettings host;
     host.parameters = plan.settings;

@@ -97,7 +97,11 @@ InputPlan planInput(const RenderOptions& options) {
     }
     const double rate = plan.format.frameRate.value();
 
-    // Only a clip has a time to seek in; the scene and a still start where they start.
+    // Only a clip has a time to seek in.
+    if (options.start > 0.0 && plan.kind != InputPlan::Kind::Video)
+        throw RenderError("--start needs a video input; " +
+                          (plan.kind == InputPlan::Kind::Still ? quoted(options.input) + " is a still image"
+                                                               : std::string("the test scene has no time to skip")));
     if (plan.kind == InputPlan::Kind::Video) plan.format.start = options.start;
     const double length =
         plan.kind == InputPlan::Kind::Video ? (media->video->duration > 0.0 ? media->video->duration : media->duration)
@@ -126,6 +130,9 @@ InputPlan planInput(const RenderOptions& options) {
                               quoted(options.input) + ": it has " + std::to_string(plan.knownFrames) +
                               " frames (0 .. " + std::to_string(plan.knownFrames - 1) + ")" +
                               (options.start > 0.0 ? " after --start" : ""));
+        if (options.duration && *options.frame >= plan.frames)
+            throw RenderError("--frame " + std::to_string(*options.frame) + " is past the " +
+                              std::to_string(plan.frames) + " frames of --duration " + seconds(*options.duration));
         plan.frames = *options.frame + 1;
         plan.framesLimited = true;
     }
@@ -344,7 +351,7 @@ void confirmOverwrite(const RenderOptions& options, const std::vector<std::strin
         throw RenderError("not overwriting " + what + "; nothing written");
 }
 
-std::string describePlan(const RenderOptions& options, const RenderPlan& plan) {
+std::string describePlan(const RenderOptions& options, const RenderPlan& plan, const ParameterTable& table) {
     const InputPlan& input = plan.input;
     std::string text = "morvanith-render: input: ";
     text += input.kind == InputPlan::Kind::Scene ? "the test scene" : quoted(input.path);
@@ -364,11 +371,9 @@ std::string describePlan(const RenderOptions& options, const RenderPlan& plan) {
                                        .description) +
                 ")";
     if (!options.contactSheet.empty()) text += " and " + quoted(options.contactSheet);
-    for (const ParameterSetting& setting : plan.settings) {
-        char value[64];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(setting.value));
-        text += "\nmorvanith-render: set \"" + setting.name + "\" = " + (setting.isText ? setting.text : value);
-    }
+    for (const ParameterSetting& setting : plan.settings)
+        text += "\nmorvanith-render: set \"" + setting.name + "\" = " +
+                toolkit::formatValue(table.find(setting.name), {setting.value, setting.text});
     for (const toolkit::ParameterTrack& track : plan.tracks)
         text += "\nmorvanith-render: keys for \"" + track.name + "\": " + std::to_string(track.keys.size());
     return text + "\n";

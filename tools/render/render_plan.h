@@ -55,6 +55,6 @@ std::vector<std::string> existingOutputs(const RenderOptions& options, const Ren
 void confirmOverwrite(const RenderOptions& options, const std::vector<std::string>& existing);
 
 // The plan as -v prints it.
-std::string describePlan(const RenderOptions& options, const RenderPlan& plan);
+std::string describePlan(const RenderOptions& options, const RenderPlan& plan, const ParameterTable& table);
 
 }  // namespace render
