@@ -259,6 +259,8 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
         {{"--frame", "10", "--frames", "3", "-o", path("one.png")}, 2, "--frame 10 is past the 3 frames"},
         {{clip, "--frame", "30", "-o", path("one.png")}, 1, "--frame 30 is past the end of '" + clip + "': it has 24 frames"},
         {{clip, "--start", "5", "-o", path("one.mp4")}, 1, "--start 5 s is past the end of '" + clip + "' (1 s)"},
+        {{"--start", "2", "-o", path("one.mp4")}, 1, "--start needs a video input"},
+        {{"--frame", "60", "--duration", "1", "-o", path("one.png")}, 1, "--frame 60 is past the 30 frames of --duration 1 s"},
         {{"--codec", "hap", "-o", path("hap.mp4")}, 2, "--codec hap does not go in .mp4 (it goes in: .mov)"},
         {{"--codec", "xvid", "-o", path("x.mp4")}, 2, "--codec xvid is not one of: h264 prores"},
         {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
