@@ -264,6 +264,7 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
         {{"--codec", "hap", "-o", path("hap.mp4")}, 2, "--codec hap does not go in .mp4 (it goes in: .mov)"},
         {{"--codec", "xvid", "-o", path("x.mp4")}, 2, "--codec xvid is not one of: h264 prores"},
         {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
+        {{"--crf", "60", "-o", path("x.mp4")}, 2, "--crf for h264 is 0 to 51, not 60"},
         {{"--contact-sheet", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
     };
     for (const Case& c : cases) {

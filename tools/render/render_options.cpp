@@ -260,6 +260,9 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                            }() +
                            ")");
         }
+        if (options.crf && *options.crf > 51 && options.outputKind == OutputKind::Video &&
+            options.codec.value_or(*defaultCodecFor(lowerExtension(options.output))) == Codec::H264)
+            usageError("--crf for h264 is 0 to 51, not " + std::to_string(*options.crf));
         if (options.frame && options.outputKind != OutputKind::SinglePng)
             usageError("--frame only applies to a single PNG output");
         if (options.frame && options.frames && *options.frame >= *options.frames)
