@@ -51,6 +51,11 @@ std::string muxerFor(const std::string& extension) {
     return {};
 }
 
+std::string pipeMuxerFor(const std::string& format) {
+    if (format == "nut") return "nut";
+    return muxerFor(format);
+}
+
 std::string videoExtensionsText() { return ".mp4, .mov, .mkv, .webm"; }
 
 std::vector<std::string> videoArguments(Codec codec, const CodecSettings& settings) {

@@ -27,6 +27,10 @@ std::optional<Codec> defaultCodecFor(const std::string& extension);
 bool containerTakes(Codec codec, const std::string& extension);
 // "mp4", "mov", "matroska", "webm": ffmpeg's muxer for the extension; empty for none.
 std::string muxerFor(const std::string& extension);
+// The containers a pipe takes (-o - --format NAME): "mkv", "webm", "mov", "mp4", "nut"; ffmpeg's muxer or
+// empty.
+std::string pipeMuxerFor(const std::string& format);
+
 // The extensions of the video containers, for messages.
 std::string videoExtensionsText();
 

@@ -66,11 +66,11 @@ Subprocess::Subprocess(const std::vector<std::string>& arguments, Stream input, 
     posix_spawn_file_actions_init(&actions);
     if (input == Stream::Pipe)
         posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
-    else
+    else if (input == Stream::Null)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (output == Stream::Pipe)
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
-    else
+    else if (output == Stream::Null)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (error_ >= 0)
         posix_spawn_file_actions_adddup2(&actions, error_, 2);

@@ -11,7 +11,8 @@ namespace render {
 
 class Subprocess {
 public:
-    enum class Stream { Pipe, Null };
+    // Inherit: the tool's own descriptor (an encoder writing to the tool's standard output).
+    enum class Stream { Pipe, Null, Inherit };
 
     // Starts `arguments[0]`, found on PATH. Throws RenderError when it cannot be started.
     Subprocess(const std::vector<std::string>& arguments, Stream input, Stream output);

@@ -28,7 +28,8 @@ std::string seconds(double value) {
 }  // namespace
 
 std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std::string& outputPath) {
-    std::string muxer = muxerFor(lowerExtension(encoding.path));
+    const bool toPipe = encoding.path == "-";
+    std::string muxer = toPipe ? pipeMuxerFor(encoding.pipeFormat) : muxerFor(lowerExtension(encoding.path));
     if (muxer.empty()) muxer = "mp4";
     const std::string rate = std::to_string(encoding.frameRate.numerator) + "/" +
                              std::to_string(encoding.frameRate.denominator);
@@ -50,12 +51,19 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
         const std::vector<std::string> sound = soundArguments(muxer, encoding.soundCodec);
         command.insert(command.end(), sound.begin(), sound.end());
     }
-    if (muxer == "mp4" || muxer == "mov") command.insert(command.end(), {"-movflags", "+faststart"});
+    // A pipe cannot be sought back into: QuickTime files on one are written as fragments.
+    if (muxer == "mp4" || muxer == "mov")
+        command.insert(command.end(), {"-movflags", toPipe ? "frag_keyframe+empty_moov" : "+faststart"});
     command.insert(command.end(), {"-f", muxer, outputPath});
     return command;
 }
 
 VideoEncoder::VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs) : encoding_(encoding) {
+    if (encoding.path == "-") {
+        ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, "pipe:1"), Subprocess::Stream::Pipe,
+                                               Subprocess::Stream::Inherit);
+        return;
+    }
     ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, outputs.stage(encoding.path)),
                                            Subprocess::Stream::Pipe, Subprocess::Stream::Null);
 }

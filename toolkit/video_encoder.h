@@ -16,7 +16,8 @@
 namespace render {
 
 struct VideoEncoding {
-    std::string path;  // its extension names the container
+    std::string path;  // its extension names the container; "-" for the tool's standard output
+    std::string pipeFormat;  // the container on standard output: "mkv", "webm", "mov", "mp4", "nut"
     Codec codec = Codec::H264;
     CodecSettings settings;
     int width = 0;

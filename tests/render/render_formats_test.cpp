@@ -74,6 +74,24 @@ TEST_F(Formats, EachCodecInItsContainerKeepsTheAlphaItCan) {
     EXPECT_NEAR(render::readPng(path("f_01.png")).rgba[3], 128, 1);
 }
 
+TEST_F(Formats, AVideoGoesToStandardOutputInAStatedContainer) {
+    for (const auto& [format, codec] : {std::pair<const char*, const char*>{"nut", "h264"}, {"mov", "prores"},
+                                        {"webm", "vp9"}, {"mp4", "h264"}}) {
+        const ToolRun r = render({clipWithSound(), "--frames", "5", "--size", "64x36", "-q", "-o", "-", "--format",
+                                  format});
+        ASSERT_EQ(r.status, 0) << format << ": " << describe(r);
+        const std::string file = path(std::string("piped.") + format);
+        std::ofstream(file, std::ios::binary) << r.out;
+        auto info = probe(file);
+        EXPECT_EQ(info["stream.0.codec_name"], codec) << format;
+        EXPECT_EQ(info["stream.0.nb_read_frames"], "5") << format;
+        EXPECT_EQ(info["stream.0.width"], "64") << format;
+    }
+    const ToolRun missing = render({"-o", "-"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("give its container with --format"), std::string::npos) << describe(missing);
+}
+
 using Shapes = RenderTool;
 
 TEST_F(Shapes, RotatedAndNonSquareFootageKeepsItsShape) {

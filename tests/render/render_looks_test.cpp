@@ -151,7 +151,7 @@ TEST_F(Conventions, HelpVersionAndOneErrorStyle) {
                                "--style", "--quality", "--opacity", "--param", "--look", "--save-look", "--key",
                                "--print-params", "--list-params", "--json", "--plugin", "--fps", "--start", "--frames",
                                "--duration", "--size", "--fit", "--bpm", "--audio", "--audio-gain", "--crf", "--preset",
-                               "--quiet", "--verbose", "--progress", "--version", "hap-alpha", "prores-4444",
+                               "--quiet", "--verbose", "--progress", "--version", "--format", "hap-alpha", "prores-4444",
                                "Exit status", "130", "143"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 

@@ -89,7 +89,7 @@ void checkInterrupted() {
 }
 
 std::string destinationText(const RenderOptions& options) {
-    std::string text = options.output;
+    std::string text = options.output == "-" ? "standard output" : options.output;
     if (!options.contactSheet.empty()) text += " and " + options.contactSheet;
     return text;
 }
@@ -103,7 +103,8 @@ std::vector<std::unique_ptr<FrameSink>> openSinks(const RenderOptions& options, 
         case OutputKind::Video: {
             VideoEncoding encoding;
             encoding.path = options.output;
-            encoding.codec = options.codec.value_or(*defaultCodecFor(lowerExtension(options.output)));
+            encoding.codec = videoCodecOf(options);
+            encoding.pipeFormat = options.format;
             encoding.settings.quality = options.crf;
             encoding.settings.preset = options.preset;
             encoding.width = width;

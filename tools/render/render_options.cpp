@@ -68,6 +68,12 @@ std::string lowerExtension(const std::string& path) {
     return extension;
 }
 
+Codec videoCodecOf(const RenderOptions& options) {
+    if (options.codec) return *options.codec;
+    const std::string extension = options.output == "-" ? options.format : lowerExtension(options.output);
+    return defaultCodecFor(extension).value_or(Codec::H264);
+}
+
 std::optional<FrameSize> parseSize(const std::string& text) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return std::nullopt;
@@ -105,11 +111,14 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                    "Video or image file (any format ffmpeg reads); none renders the built-in test scene");
     app.add_option("-o,--output", options.output,
                    "Output: FILE.mp4 / .mov / .mkv / .webm (a video, with the input's sound; see --codec), "
-                   "DIR/name_%05d.png (one PNG per frame, with alpha) or FILE.png (one frame, see --frame). "
-                   "Missing folders are made")
+                   "DIR/name_%05d.png (one PNG per frame, with alpha), FILE.png (one frame, see --frame), or - "
+                   "(a video on standard output, see --format). Missing folders are made")
         ->capture_default_str();
     std::string codec;
     app.add_option("--codec", codec, codecHelp());
+    app.add_option("--format", options.format,
+                   "With -o - (a video on standard output): its container, mkv, webm, mov, mp4 (both fragmented) "
+                   "or nut; the codec is that of the same extension, or --codec");
     app.add_option("--frame", options.frame, "The frame FILE.png shows (0 is the first); default: the last")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--contact-sheet", options.contactSheet, "Also write a PNG of evenly spaced frames");
@@ -233,7 +242,16 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
             else
                 usageError("--fit is contain, cover or stretch, not " + fit);
         }
-        const std::optional<OutputKind> kind = outputKindFor(options.output);
+        std::optional<OutputKind> kind = outputKindFor(options.output);
+        if (options.output == "-") {
+            if (pipeMuxerFor(options.format).empty())
+                usageError("-o - writes a video to standard output: give its container with --format mkv, webm, "
+                           "mov, mp4 or nut");
+            if (options.progress == "-") usageError("--progress - and -o - would both write to standard output");
+            kind = OutputKind::Video;
+        } else if (!options.format.empty()) {
+            usageError("--format is for -o - only; a file's extension names its container");
+        }
         if (!kind)
             usageError("cannot tell what to write from '" + options.output + "': use " + videoExtensionsText() +
                        " or .png");
@@ -247,7 +265,8 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                 for (const std::string& name : names) message += " " + name;
                 usageError(message);
             }
-            const std::string extension = lowerExtension(options.output);
+            const std::string extension =
+                options.output == "-" ? (options.format == "nut" ? "mkv" : options.format) : lowerExtension(options.output);
             if (options.outputKind != OutputKind::Video)
                 usageError("--codec is for video outputs; a .png output is always PNG");
             if (!containerTakes(*options.codec, extension))
@@ -261,7 +280,7 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                            ")");
         }
         if (options.crf && *options.crf > 51 && options.outputKind == OutputKind::Video &&
-            options.codec.value_or(*defaultCodecFor(lowerExtension(options.output))) == Codec::H264)
+            options.codec.value_or(videoCodecOf(options)) == Codec::H264)
             usageError("--crf for h264 is 0 to 51, not " + std::to_string(*options.crf));
         if (options.frame && options.outputKind != OutputKind::SinglePng)
             usageError("--frame only applies to a single PNG output");

@@ -30,6 +30,7 @@ struct RenderOptions {
     std::string output = "morvanith.mp4";
     OutputKind outputKind = OutputKind::Video;
     std::optional<Codec> codec;  // a video's codec; unset: the container's default
+    std::string format;          // the container of "-o -" (standard output)
     std::optional<int64_t> frame;  // the frame a single PNG shows
     std::string contactSheet;
     int sheetTiles = 12;
@@ -72,6 +73,9 @@ std::optional<FrameSize> parseSize(const std::string& text);
 std::optional<OutputKind> outputKindFor(const std::string& path);
 // The file's extension in lower case, without the dot.
 std::string lowerExtension(const std::string& path);
+
+// The codec of a video output: --codec, or the default of its extension (of --format for standard output).
+Codec videoCodecOf(const RenderOptions& options);
 
 // Parses the command line. Returns an exit code when the run should end here (--help, --version: 0; a usage
 // error: 2, with the message printed), nullopt to go on.

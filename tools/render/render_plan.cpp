@@ -213,7 +213,7 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
 
 void checkOutputs(const RenderOptions& options, const RenderPlan& plan) {
     std::vector<std::string> files;  // single files this run writes
-    if (options.outputKind != OutputKind::PngSequence) files.push_back(options.output);
+    if (options.outputKind != OutputKind::PngSequence && options.output != "-") files.push_back(options.output);
     if (!options.contactSheet.empty()) files.push_back(options.contactSheet);
     for (const std::string& file : files)
         if (isFolder(file))
@@ -315,7 +315,7 @@ RenderPlan planRender(const RenderOptions& options, const LoadedPlugin& plugin,
             plan.settings.push_back(setting);
         }
     plan.input = planInput(options);
-    plan.outputs.push_back(options.output);
+    if (options.output != "-") plan.outputs.push_back(options.output);
     if (!options.contactSheet.empty()) plan.outputs.push_back(options.contactSheet);
     checkOutputs(options, plan);
     return plan;
@@ -328,7 +328,7 @@ std::vector<std::string> existingOutputs(const RenderOptions& options, const Ren
                              plan.input.knownFrames > 0;
         for (const auto& [index, path] : sequenceFiles(options.output))
             if (!bounded || index < plan.input.frames) existing.push_back(path);
-    } else if (exists(options.output)) {
+    } else if (options.output != "-" && exists(options.output)) {
         existing.push_back(options.output);
     }
     if (!options.contactSheet.empty() && exists(options.contactSheet)) existing.push_back(options.contactSheet);
@@ -367,9 +367,7 @@ std::string describePlan(const RenderOptions& options, const RenderPlan& plan, c
     text += "\nmorvanith-render: sound: " + (input.soundPath.empty() ? std::string("none") : quoted(input.soundPath));
     text += "\nmorvanith-render: output: " + quoted(options.output);
     if (options.outputKind == OutputKind::Video)
-        text += " (" + std::string(codecInfo(options.codec.value_or(*defaultCodecFor(lowerExtension(options.output))))
-                                       .description) +
-                ")";
+        text += " (" + std::string(codecInfo(videoCodecOf(options)).description) + ")";
     if (!options.contactSheet.empty()) text += " and " + quoted(options.contactSheet);
     for (const ParameterSetting& setting : plan.settings)
         text += "\nmorvanith-render: set \"" + setting.name + "\" = " +
