@@ -42,10 +42,13 @@ class SampleSource {
 public:
     virtual ~SampleSource() = default;
     virtual size_t read(float* samples, size_t count) = 0;
+    // What the decoder complained about so far (a damaged stream decodes with gaps), empty when nothing.
+    virtual std::string problem() const { return {}; }
 };
 
-// The sound of a media file, decoded by ffmpeg as it is needed. Throws RenderError when ffmpeg cannot start.
-std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels);
+// The sound of a media file from `start` seconds on, decoded by ffmpeg as it is needed. Throws RenderError
+// when ffmpeg cannot start.
+std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels, double start = 0.0);
 
 // A sliding view of a sample stream that keeps only what the next windows can still need, so memory stays
 // flat however long the sound is.
@@ -56,6 +59,7 @@ public:
     // The kFftSize samples centred on `seconds` (from round(seconds × rate) - 2048 up to + 2047), zeros
     // before the start and after the end of the sound. Times must not go backwards between calls.
     void at(double seconds, float* window);
+    std::string problem() const { return source_->problem(); }
 
 private:
     void fillUpTo(int64_t end);
