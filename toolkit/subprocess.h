@@ -44,6 +44,11 @@ private:
     int status_ = -1;
 };
 
+// Ends every child still running (SIGKILL): a tool that is told to stop must not leave ffmpeg behind, and a
+// child blocked on its input (a FIFO nobody writes) would otherwise keep the tool's reads blocked for ever.
+// Async-signal-safe: for signal handlers.
+void killAllChildren();
+
 // Runs a child to completion and returns its standard output; `status` receives its exit status.
 std::string runAndCapture(const std::vector<std::string>& arguments, int& status, std::string* errorText = nullptr);
 

@@ -1,0 +1,305 @@
+#include "toolkit/look_file.h"
+
+#include "toolkit/render_error.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace toolkit {
+
+using render::RenderError;
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool holdsValue(const ffglhost::ParameterRecord& parameter) {
+    const FFUInt32 type = parameter.type.value_or(ffgl::kTypeStandard);
+    return type != ffgl::kTypeBuffer && type != ffgl::kTypeEvent && !parameter.name.empty();
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+// The inside of a quoted value, or nullopt when the quotes are not closed or something follows them.
+std::optional<std::string> unquoted(const std::string& text) {
+    std::string out;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            if (i + 1 != text.size()) return std::nullopt;
+            return out;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            out += next == 'n' ? '\n' : next;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+    const std::string value = trimmed(text);
+    if (value.empty()) return std::nullopt;
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) || seconds < 0.0)
+        return std::nullopt;
+    return seconds;
+}
+
+std::string located(const std::string& source, int line, const std::string& message) {
+    return "look '" + source + "'" + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + message;
+}
+
+}  // namespace
+
+std::string formatFloat(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string formatSeconds(double seconds) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, seconds);
+    return std::string(text, result.ptr);
+}
+
+std::string formatValue(const ffglhost::ParameterRecord& parameter, const CurrentValue& value) {
+    if (!holdsValue(parameter)) return {};
+    const FFUInt32 type = parameter.type.value_or(ffgl::kTypeStandard);
+    if (ffglhost::isTextType(type)) return quoted(value.text);
+    if (type == ffgl::kTypeBoolean) return value.value >= 0.5f ? "on" : "off";
+    if (type == ffgl::kTypeOption) {
+        for (size_t element = 0; element < parameter.elements.size(); ++element) {
+            const ffglhost::ParameterElement& choice = parameter.elements[element];
+            if (!choice.name.empty() && choice.value.value_or(static_cast<float>(element)) == value.value)
+                return choice.name;
+        }
+    }
+    return formatFloat(value.value);
+}
+
+std::vector<CurrentValue> readCurrentValues(const ffglhost::PluginLibrary& plugin, FFInstanceID instance,
+                                            const std::vector<ffglhost::ParameterRecord>& parameters) {
+    std::vector<CurrentValue> values;
+    values.reserve(parameters.size());
+    for (const ffglhost::ParameterRecord& parameter : parameters) {
+        CurrentValue value;
+        if (!holdsValue(parameter)) {
+            // Nothing to read: an event's value is consumed, a buffer's is thousands of bins.
+        } else if (ffglhost::isTextType(parameter.type.value_or(ffgl::kTypeStandard))) {
+            value.text = plugin.textParameter(instance, parameter.index).value_or(parameter.defaultText.value_or(""));
+        } else {
+            value.value = plugin.floatParameter(instance, parameter.index).value_or(parameter.defaultFloat.value_or(0));
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+Look lookFromValues(const std::vector<ffglhost::ParameterRecord>& parameters,
+                    const std::vector<CurrentValue>& values) {
+    Look look;
+    const auto add = [&](size_t i) {
+        if (i >= values.size() || !holdsValue(parameters[i])) return;
+        if (ffglhost::isTextType(parameters[i].type.value_or(ffgl::kTypeStandard)))
+            look.values.push_back({parameters[i].name, values[i].text, true, 0});
+        else
+            look.values.push_back({parameters[i].name, formatValue(parameters[i], values[i]), false, 0});
+    };
+    // A style is a preset: applied after the other values it would replace them, so it leads.
+    size_t style = parameters.size();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == "Style" && parameters[i].type == ffgl::kTypeOption) style = i;
+    if (style < parameters.size()) add(style);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (i != style) add(i);
+    return look;
+}
+
+LookTrack parseTrack(const std::string& name, const std::string& text) {
+    LookTrack track;
+    track.name = name;
+    std::string keys = trimmed(text);
+    for (const auto& [word, interpolation] :
+         {std::pair<const char*, Interpolation>{"smooth", Interpolation::Smooth}, {"linear", Interpolation::Linear}}) {
+        const std::string prefix = std::string(word) + " ";
+        if (lower(keys).rfind(prefix, 0) == 0) {
+            track.interpolation = interpolation;
+            keys = trimmed(keys.substr(prefix.size()));
+        }
+    }
+    if (keys.empty()) throw RenderError("the keys for \"" + name + "\" are empty; give TIME:VALUE, ...");
+    std::istringstream parts(keys);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const size_t colon = part.find(':');
+        const std::string timeText = colon == std::string::npos ? part : part.substr(0, colon);
+        const std::optional<double> seconds = parseSeconds(timeText);
+        if (!seconds)
+            throw RenderError("key \"" + trimmed(part) + "\" for \"" + name +
+                              "\" needs a time in seconds (0 or more) before ':'");
+        if (!track.keys.empty() && *seconds <= track.keys.back().seconds)
+            throw RenderError("the keys for \"" + name + "\" must go forward in time (" + formatSeconds(*seconds) +
+                              " s comes after " + formatSeconds(track.keys.back().seconds) + " s)");
+        LookKeyframe key;
+        key.seconds = *seconds;
+        if (colon != std::string::npos) {
+            key.value = trimmed(part.substr(colon + 1));
+            if (key.value.empty()) throw RenderError("key \"" + trimmed(part) + "\" for \"" + name + "\" has no value");
+        }
+        track.keys.push_back(std::move(key));
+    }
+    return track;
+}
+
+std::string formatTrack(const LookTrack& track) {
+    std::string text = track.interpolation == Interpolation::Smooth ? "smooth " : "";
+    for (size_t i = 0; i < track.keys.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += formatSeconds(track.keys[i].seconds);
+        if (!track.keys[i].value.empty()) text += ":" + track.keys[i].value;
+    }
+    return text;
+}
+
+std::string writeLook(const Look& look, const std::string& heading) {
+    std::string text;
+    if (!heading.empty()) text += "# " + heading + "\n";
+    for (const LookValue& value : look.values)
+        text += value.name + " = " + (value.quoted ? quoted(value.value) : value.value) + "\n";
+    if (!look.tracks.empty()) {
+        text += "\n[keys]\n";
+        for (const LookTrack& track : look.tracks) text += track.name + " = " + formatTrack(track) + "\n";
+    }
+    return text;
+}
+
+Look parseLook(const std::string& text, const std::string& source) {
+    Look look;
+    bool inKeys = false;
+    std::set<std::string> seenValues;
+    std::set<std::string> seenTracks;
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A byte-order mark from an editor is not part of the first name.
+        if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            const std::string section = lower(line);
+            if (section == "[keys]")
+                inKeys = true;
+            else if (section == "[values]")
+                inKeys = false;
+            else
+                throw RenderError(located(source, number, "unknown section " + line + " (there are [values] and [keys])"));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            throw RenderError(located(source, number, "\"" + line + "\" needs the form NAME = VALUE"));
+        const std::string name = trimmed(line.substr(0, equals));
+        std::string value = trimmed(line.substr(equals + 1));
+        if (name.empty()) throw RenderError(located(source, number, "no parameter name before '='"));
+        if (inKeys) {
+            if (!seenTracks.insert(lower(name)).second)
+                throw RenderError(located(source, number, "\"" + name + "\" has a second track"));
+            try {
+                LookTrack track = parseTrack(name, value);
+                track.line = number;
+                look.tracks.push_back(std::move(track));
+            } catch (const RenderError& error) {
+                throw RenderError(located(source, number, error.what()));
+            }
+            continue;
+        }
+        if (!seenValues.insert(lower(name)).second)
+            throw RenderError(located(source, number, "\"" + name + "\" is set twice"));
+        const bool isQuoted = !value.empty() && value[0] == '"';
+        if (isQuoted) {
+            const std::optional<std::string> inside = unquoted(value);
+            if (!inside)
+                throw RenderError(located(source, number, "the quoted text for \"" + name + "\" is not closed"));
+            value = *inside;
+        }
+        look.values.push_back({name, value, isQuoted, number});
+    }
+    return look;
+}
+
+Look loadLookFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw RenderError("cannot read look '" + path + "': " + std::strerror(errno));
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) throw RenderError("cannot read look '" + path + "'");
+    return parseLook(text.str(), path);
+}
+
+void saveLookFile(const std::string& path, const Look& look, const std::string& heading) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string temporary =
+        folder + "." + path.substr(folder.size()) + ".partial-" + std::to_string(getpid());
+    const std::string text = writeLook(look, heading);
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) throw RenderError("cannot write look '" + path + "': " + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        throw RenderError("cannot write look '" + path + "': " + std::strerror(error));
+    }
+}
+
+std::vector<render::ParameterSetting> lookSettings(const Look& look, const render::ParameterTable& table,
+                                                   const std::string& source) {
+    std::vector<render::ParameterSetting> settings;
+    for (const LookValue& value : look.values) {
+        try {
+            settings.push_back(table.resolve(value.name, value.value));
+        } catch (const RenderError& error) {
+            throw RenderError(located(source, value.line, error.what()));
+        }
+    }
+    return settings;
+}
+
+}  // namespace toolkit
