@@ -13,7 +13,13 @@ kinds=("$@")
 
 dist="$root/dist"
 version=$(sed -n 's/^project(Morvanith VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-styles=("Oil Smear" "Liquid" "Smoke" "Wind" "Swirl" "Melt" "Zoom Trails" "Dream" "Storm" "Brush Strokes")
+# The styles as the parameter table names them after "Custom", and their look files' names.
+IFS='|' read -r -a styles < <(sed -n 's/.*"Custom|\([^"]*\)".*/\1/p' "$root/effect/morvanith_params.cpp")
+look_names=()
+for style in "${styles[@]}"; do
+  name=${style,,}
+  look_names+=("${name// /-}.look")
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,7 +35,8 @@ pass() { echo "  ok: $*"; }
 check_file_list() {
   local list=$1 prefix=$2 file tool
   for file in bin/ffgl-info bin/morvanith-render lib/ffgl/Morvanith.so \
-    share/doc/morvanith/LICENSE share/doc/morvanith/README.md share/doc/morvanith/parameters.md; do
+    share/doc/morvanith/LICENSE share/doc/morvanith/README.md share/doc/morvanith/parameters.md \
+    "${look_names[@]/#/share/morvanith/looks/}"; do
     grep -qxF "$prefix$file" "$list" || fail "$(basename "$list"): no $prefix$file"
   done
   while read -r file; do
@@ -41,7 +48,7 @@ check_file_list() {
         tool=${file#bin/}
         grep -qxF "${prefix}share/man/man1/$tool.1.gz" "$list" || fail "$(basename "$list"): $tool has no man page"
         ;;
-      lib/ffgl/Morvanith.so | share/doc/morvanith/* | share/man/man1/*.1.gz | share/morvanith/looks/*) ;;
+      lib/ffgl/Morvanith.so | share/doc/morvanith/* | share/man/man1/*.1.gz | share/morvanith/looks/*.look) ;;
       *) fail "$(basename "$list"): unexpected file $file" ;;
     esac
   done <"$list"
@@ -105,6 +112,18 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     fail "installed morvanith-render --frames 10 failed: $(cat "$work/render.txt")"
   fi
 
+  # Each installed look loads into the installed tool and gives its style.
+  for i in "${!styles[@]}"; do
+    look="$prefix/share/morvanith/looks/${look_names[$i]}"
+    [[ -f $look ]] || continue
+    if ! run_installed morvanith-render --look "$look" --print-params >"$work/look.txt" 2>&1; then
+      fail "installed morvanith-render --look ${look_names[$i]}: $(cat "$work/look.txt")"
+    elif ! grep -qxF "Style = ${styles[$i]}" "$work/look.txt"; then
+      fail "${look_names[$i]} does not give the style ${styles[$i]}"
+    fi
+  done
+  pass "installed looks: ${#styles[@]} styles, each loads with the installed morvanith-render and gives its style"
+
   if run_installed ffgl-info "$prefix/lib/ffgl/Morvanith.so" >"$work/info.txt" 2>&1 &&
     grep -q "Kv7r" "$work/info.txt" && grep -q "Quenta Morvanith" "$work/info.txt" &&
     grep -q "Flow Scale" "$work/info.txt"; then
@@ -139,11 +158,17 @@ if [[ " ${kinds[*]} " == *" windows "* ]]; then
   (cd "$work/zip" && cmake -E tar xf "$zip")
   (cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) >"$work/zip.txt"
   expected=("${top}INSTALL.txt" "${top}LICENSE.txt" "${top}Morvanith.dll" "${top}parameters.md")
+  expected+=("${look_names[@]/#/${top}looks/}")
   printf '%s\n' "${expected[@]}" | sort >"$work/zip-expected.txt"
-  if diff <(grep -v "^${top}looks/" "$work/zip.txt") "$work/zip-expected.txt" >"$work/zip.diff"; then
-    pass "file list: ${expected[*]#"$top"} and $(grep -c "^${top}looks/" "$work/zip.txt" || true) looks"
+  if diff "$work/zip.txt" "$work/zip-expected.txt" >"$work/zip.diff"; then
+    pass "file list: INSTALL.txt, LICENSE.txt, Morvanith.dll, parameters.md and ${#look_names[@]} looks"
   else
     fail "zip file list (< zip, > expected): $(cat "$work/zip.diff")"
+  fi
+  # The same looks as the Linux packages, when those were made in this run.
+  if [[ -d $work/root/usr/share/morvanith/looks ]] &&
+    ! diff -r "$work/root/usr/share/morvanith/looks" "$work/zip/${top}looks" >/dev/null; then
+    fail "the zip's looks differ from the .deb's"
   fi
   dll="$work/zip/${top}Morvanith.dll"
   if x86_64-w64-mingw32-objdump -h "$dll" | grep -qE '\.debug_|\.stab'; then fail "Morvanith.dll is not stripped"; fi
