@@ -15,6 +15,7 @@ function(add_man_page tool summary doc_dir)
   set(out_dir ${CMAKE_BINARY_DIR}/man)
   set(include_file ${out_dir}/${tool}.h2m)
   set(MAN_DOC_DIR ${doc_dir})
+  set(MAN_DOC_LOOKS share/morvanith/looks/)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/man-page-sections.h2m.in ${include_file} @ONLY)
   set(page ${out_dir}/${tool}.1)
   add_custom_command(
