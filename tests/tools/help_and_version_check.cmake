@@ -1,4 +1,4 @@
-# cmake -DVERSION=1.1.0 "-DPROGRAMS=a|b|..." -P help_and_version_check.cmake
+# cmake -DVERSION=1.1.0 "-DPROGRAMS=a|b|..." [-DEMULATOR=wine] -P help_and_version_check.cmake
 # Each program, run as a user runs it: --help exits 0 and prints a help that names --version; --version exits
 # 0 and prints the one line "<program> <version>", the same version for all, starting with VERSION.
 cmake_minimum_required(VERSION 3.20)
@@ -11,7 +11,7 @@ set(failures)
 set(shared_version "")
 foreach(program IN LISTS programs)
   get_filename_component(name "${program}" NAME_WE)
-  execute_process(COMMAND "${program}" --help RESULT_VARIABLE status OUTPUT_VARIABLE help ERROR_VARIABLE errors
+  execute_process(COMMAND ${EMULATOR} "${program}" --help RESULT_VARIABLE status OUTPUT_VARIABLE help ERROR_VARIABLE errors
                   TIMEOUT 60)
   if(NOT status EQUAL 0)
     list(APPEND failures "${name} --help: exit ${status}: ${errors}")
@@ -19,9 +19,9 @@ foreach(program IN LISTS programs)
     list(APPEND failures "${name} --help: says nothing of --version")
   endif()
 
-  execute_process(COMMAND "${program}" --version RESULT_VARIABLE status OUTPUT_VARIABLE line ERROR_VARIABLE errors
+  execute_process(COMMAND ${EMULATOR} "${program}" --version RESULT_VARIABLE status OUTPUT_VARIABLE line ERROR_VARIABLE errors
                   TIMEOUT 60)
-  string(REGEX REPLACE "\n$" "" line "${line}")
+  string(REGEX REPLACE "\r?\n$" "" line "${line}")
   string(LENGTH "${name} " prefix_length)
   string(LENGTH "${line}" line_length)
   set(prefix "")
