@@ -11,7 +11,6 @@ namespace toolkit {
 std::optional<int> answerStandardOptions(int argc, char** argv, const char* program, const char* help) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strcmp(argument, "--") == 0) return std::nullopt;
         const bool wantsHelp = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
         const bool wantsVersion = std::strcmp(argument, "--version") == 0;
         if (!wantsHelp && !wantsVersion) continue;
