@@ -48,7 +48,8 @@ PngSequence::PngSequence(StagedOutputs& outputs, std::string pattern, int width,
     : outputs_(outputs), pattern_(std::move(pattern)), width_(width), height_(height) {}
 
 void PngSequence::write(int64_t index, const std::vector<uint8_t>& rgba) {
-    writePng(outputs_.stage(sequencePath(pattern_, index)), rgba.data(), width_, height_, kSequenceCompression);
+    const std::string path = sequencePath(pattern_, index);
+    writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
 }
 
 SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame)
@@ -56,7 +57,7 @@ SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int wid
 
 void SingleFramePng::write(int64_t index, const std::vector<uint8_t>& rgba) {
     if (index != frame_) return;
-    writePng(outputs_.stage(path_), rgba.data(), width_, height_);
+    writePng(outputs_.stage(path_), rgba.data(), width_, height_, 6, path_);
     written_ = true;
 }
 
@@ -128,7 +129,7 @@ void ContactSheet::finish() {
     while (placed_ < frames_.size()) place(placed_++, last_);
     const int sheetWidth = columns_ * tileWidth_ + (columns_ + 1) * kGap;
     const int sheetHeight = rows_ * tileHeight_ + (rows_ + 1) * kGap;
-    writePng(outputs_.stage(path_), sheet_.data(), sheetWidth, sheetHeight);
+    writePng(outputs_.stage(path_), sheet_.data(), sheetWidth, sheetHeight, 6, path_);
 }
 
 }  // namespace render

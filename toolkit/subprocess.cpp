@@ -157,6 +157,13 @@ int Subprocess::wait() {
     return status_;
 }
 
+bool Subprocess::ended() const {
+    if (pid_ <= 0 || status_ >= 0) return true;
+    siginfo_t info {};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == pid_;
+}
+
 void Subprocess::kill(int signal) {
     if (pid_ > 0 && status_ < 0) ::kill(pid_, signal);
 }

@@ -29,6 +29,8 @@ public:
 
     // Waits for the child and returns its exit status (128 + signal when it was killed).
     int wait();
+    // True once the child has ended (it is not reaped: wait() still gives the status).
+    bool ended() const;
     // SIGKILL unless told otherwise; nothing once the child has been reaped.
     void kill(int signal = 9);
     // What the child printed on standard error so far, without trailing blank lines.
