@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   ffmpeg libfftw3-dev libcli11-dev libpng-dev   # morvanith-render: decode/encode, audio FFT, options, PNG
   nlohmann-json3-dev   # ffprobe's JSON, --list-params --json
+  help2man dpkg-dev   # packages: man pages from --help, the .deb's library dependencies (dpkg-shlibdeps)
 )
 
 missing=()

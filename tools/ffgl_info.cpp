@@ -2,6 +2,8 @@
 // Needs no GL context: only metadata calls are made.
 #include "toolkit/ffgl_info_report.h"
 
+#include "toolkit/standard_options.h"
+
 #include "ffglhost/parameter_records.h"
 #include "ffglhost/plugin_library.h"
 
@@ -11,9 +13,32 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+const char kHelp[] =
+    "Usage: ffgl-info PLUGIN_FILE\n"
+    "Loads an FFGL plug-in file (.so on Linux, .dll on Windows) as a host does and prints its identity (ID,\n"
+    "name, type, versions, description) and its parameter table: index, name, type, group, default and range\n"
+    "of each parameter. Only metadata calls are made, so no GPU or display is needed. Use it to check that a\n"
+    "host will be able to load a plug-in file.\n"
+    "\n"
+    "Exit status: 0 when the file is an FFGL plug-in that initialises, 1 when it is not (the reason is\n"
+    "printed), 2 on wrong usage.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  ffgl-info /usr/lib/ffgl/Morvanith.so\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = toolkit::answerStandardOptions(argc, argv, "ffgl-info", kHelp))
+        return *answered;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: ffgl-info PLUGIN_FILE\n");
+        std::fprintf(stderr, "usage: ffgl-info PLUGIN_FILE (ffgl-info --help tells more)\n");
         return 2;
     }
     const std::string path = argv[1];

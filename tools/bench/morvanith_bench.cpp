@@ -8,6 +8,7 @@
 #include "framework/monotonic_clock.h"
 #include "gpu/half_float_probe.h"
 #include "gpu/output.h"
+#include "toolkit/standard_options.h"
 #include "ffglhost/gl_call_counter.h"
 #include "ffglhost/headless_gl.h"
 #include "ffglhost/host_framebuffer.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,10 +150,22 @@ void printRow(const char* name, double ms, double baseline)
     std::printf("  %-40s %9.2f ms  %7.2fx pass-through\n", name, ms, ms / baseline);
 }
 
+const char kHelp[] =
+    "Usage: morvanith-bench [FRAMES]\n"
+    "Measures the per-frame cost of the plug-in framework and the paint effect on this machine's OpenGL, side\n"
+    "by side in one run so that the ratios hold on a busy machine, and prints the median of FRAMES frames\n"
+    "(default 21, at least 3) for each case. It asserts nothing.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = toolkit::answerStandardOptions(argc, argv, "morvanith-bench", kHelp))
+        return *answered;
     const int frames = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
     std::string error;
     auto gl = ffglhost::HeadlessGL::create({}, error);

@@ -6,6 +6,8 @@
 #include "input_picture.h"
 #include "paced_frames.h"
 
+#include "toolkit/standard_options.h"
+
 #include "ffglhost/headless_gl.h"
 #include "ffglhost/host_framebuffer.h"
 #include "ffglhost/host_textures.h"
@@ -69,6 +71,23 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes)
     return hash;
 }
 
+const char kHelp[] =
+    "Usage: ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] [--set INDEX=VALUE]...\n"
+    "Loads an FFGL effect file as a host does, in a headless OpenGL context, and renders N frames of a fixed\n"
+    "input picture, paced so that the plug-in's own clock takes the same steps on every run. Writes the\n"
+    "frames' raw RGBA8 pixels one after another (rows bottom first) to OUTPUT_FILE and prints a hash of each,\n"
+    "so that two builds or platforms can be compared byte for byte.\n"
+    "\n"
+    "Exit status: 0 when every frame rendered, 1 on an error (printed), 2 on wrong usage, 3 when the machine\n"
+    "was too busy to pace the frames (run again).\n"
+    "\n"
+    "Options:\n"
+    "      --frames N            frames to render (default 8)\n"
+    "      --size WIDTHxHEIGHT   input and output size in pixels (default 192x108)\n"
+    "      --set INDEX=VALUE     set the parameter at host index INDEX before the first frame (repeatable)\n"
+    "  -h, --help                print this help and exit\n"
+    "      --version             print the version and exit\n";
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "ffgl-frames: %s\n", message.c_str());
@@ -79,6 +98,8 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = toolkit::answerStandardOptions(argc, argv, "ffgl-frames", kHelp))
+        return *answered;
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fprintf(stderr, "usage: ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] "
