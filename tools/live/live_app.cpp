@@ -183,6 +183,7 @@ private:
     Clock::time_point lastFrame_ = Clock::now();
     Medians pluginTimes_, outsideTimes_;
 
+    std::vector<WidgetPlace> places_;
     std::string lastState_;
     double lastStateWrite_ = -1.0;
 
@@ -456,6 +457,7 @@ void Session::drawInterface() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
+    places_.clear();
     if (panelShown_) drawPanelWindow();
     drawOverlay();
     ImGui::Render();
@@ -469,27 +471,40 @@ void Session::drawPanelWindow() {
     ImGui::SetNextWindowBgAlpha(0.85f);
     ImGui::Begin(plugin_->identity.name.c_str());
     ImGui::PushItemWidth(-150.0f);
+    const auto place = [&](const char* name) {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        places_.push_back({name, static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(max.x - min.x),
+                           static_cast<int>(max.y - min.y)});
+    };
 
     float bpm = static_cast<float>(bpm_);
     if (ImGui::InputFloat("BPM", &bpm, 1.0f, 10.0f, "%.1f", ImGuiInputTextFlags_EnterReturnsTrue))
         bpm_ = std::clamp(static_cast<double>(bpm), TapTempo::kMinimumBpm, TapTempo::kMaximumBpm);
+    place("BPM");
     ImGui::SameLine();
     if (ImGui::Button("Tap")) tap();
+    place("Tap");
     if (ImGui::Button(recorder_ ? "Stop recording" : "Record")) toggleRecording();
+    place("Record");
     ImGui::SameLine();
     if (ImGui::Button("Snapshot")) snapshot();
+    place("Snapshot");
     ImGui::SameLine();
     ImGui::Checkbox("Source", &bypass_);
+    place("Source");
 
     char look[512];
     std::snprintf(look, sizeof look, "%s", lookPath_.c_str());
     if (ImGui::InputText("Look file", look, sizeof look)) lookPath_ = look;
+    place("Look file");
     if (ImGui::Button("Save look")) saveLook(lookPath_);
+    place("Save look");
     ImGui::SameLine();
     if (ImGui::Button("Load look")) loadLook(lookPath_);
+    place("Load look");
     ImGui::Separator();
 
-    panel_->draw(*host_);
+    panel_->draw(*host_, places_);
     ImGui::PopItemWidth();
     ImGui::End();
 }
@@ -679,7 +694,7 @@ void Session::writeState(bool force) {
     flags.frames = frames_;
     std::string state = formatState(
         plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
-        [&](FFUInt32 i) { return host_->text(i); }, [&](FFUInt32 i) { return host_->display(i); }, flags);
+        [&](FFUInt32 i) { return host_->text(i); }, [&](FFUInt32 i) { return host_->display(i); }, flags, places_);
     if (state == lastState_) return;
     if (replaceFile(options_.stateFile, state)) lastState_ = std::move(state);
 }

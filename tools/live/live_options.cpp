@@ -102,9 +102,14 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
         }
         if (options.fullscreen && *options.fullscreen < 0)
             throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? 0 : 2;
+        // One line, like every other failure of the tool.
+        std::fprintf(stderr, "morvanith-live: error: %s (see --help)\n", error.what());
+        return 2;
     }
     return std::nullopt;
 }

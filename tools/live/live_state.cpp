@@ -9,7 +9,8 @@ namespace live {
 std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters,
                         const std::function<float(FFUInt32)>& value,
                         const std::function<std::string(FFUInt32)>& text,
-                        const std::function<std::string(FFUInt32)>& display, const SessionFlags& flags) {
+                        const std::function<std::string(FFUInt32)>& display, const SessionFlags& flags,
+                        const std::vector<WidgetPlace>& places) {
     char line[128];
     std::string out;
     std::snprintf(line, sizeof line, "frames=%lld\nbpm=%.3f\n", flags.frames, flags.bpm);
@@ -29,6 +30,10 @@ std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters
             shown = line;
         }
         out += "param " + record.name + "=" + shown + " | " + display(record.index) + "\n";
+    }
+    for (const WidgetPlace& place : places) {
+        std::snprintf(line, sizeof line, "=%d %d %d %d\n", place.x, place.y, place.width, place.height);
+        out += "widget " + place.name + line;
     }
     return out;
 }

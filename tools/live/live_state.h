@@ -11,6 +11,12 @@
 
 namespace live {
 
+// Where a control is in the window (pixels from the top left), so that a script can point at it.
+struct WidgetPlace {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct SessionFlags {
     double bpm = 0.0;
     bool panelShown = true;
@@ -22,11 +28,13 @@ struct SessionFlags {
 };
 
 // One "key=value" line per item: first "frames", "bpm", "panel", "overlay", "recording", "bypass", "failed",
-// then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value).
+// then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value),
+// then "widget NAME=X Y WIDTH HEIGHT" for each place.
 std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters,
                         const std::function<float(FFUInt32)>& value,
                         const std::function<std::string(FFUInt32)>& text,
-                        const std::function<std::string(FFUInt32)>& display, const SessionFlags& flags);
+                        const std::function<std::string(FFUInt32)>& display, const SessionFlags& flags,
+                        const std::vector<WidgetPlace>& places = {});
 
 // Writes `contents` to `path` whole: a temporary file beside it, renamed over it. False when it cannot.
 bool replaceFile(const std::string& path, const std::string& contents);

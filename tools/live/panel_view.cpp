@@ -20,6 +20,14 @@ std::string literalFormat(const std::string& text) {
     return format.empty() ? std::string("%.3f") : format;
 }
 
+// The control's own frame: its label, to the right of it, is left out.
+WidgetPlace lastItem(const std::string& name) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    const float width = std::min(max.x - min.x, ImGui::CalcItemWidth());
+    return {name, static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(width),
+            static_cast<int>(max.y - min.y)};
+}
+
 bool resetRequested() { return ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left); }
 
 void reset(LivePluginHost& host, const Control& control) {
@@ -47,7 +55,7 @@ std::vector<float> plotBars(const std::vector<float>& spectrum) {
 
 }  // namespace
 
-void PanelView::draw(LivePluginHost& host) {
+void PanelView::draw(LivePluginHost& host, std::vector<WidgetPlace>& places) {
     int id = 0;
     for (const ControlGroup& group : groups_) {
         const std::string title = group.name.empty() ? std::string("Parameters") : group.name;
@@ -55,11 +63,11 @@ void PanelView::draw(LivePluginHost& host) {
             id += static_cast<int>(group.controls.size());
             continue;
         }
-        for (const Control& control : group.controls) drawControl(host, control, id++);
+        for (const Control& control : group.controls) drawControl(host, control, id++, places);
     }
 }
 
-void PanelView::drawControl(LivePluginHost& host, const Control& control, int id) {
+void PanelView::drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places) {
     ImGui::PushID(id);
     const FFUInt32 index = control.indices.front();
     const char* label = control.label.c_str();
@@ -88,6 +96,7 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
             for (size_t i = 0; i < control.choices.size(); ++i) {
                 if (ImGui::Selectable(control.choices[i].name.c_str(), i == current) && i != current)
                     host.setValue(index, control.choices[i].value);
+                places.push_back(lastItem(control.label + "/" + control.choices[i].name));
             }
             ImGui::EndCombo();
         }
@@ -145,6 +154,7 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
         break;
     }
     }
+    places.push_back(lastItem(control.label));
     ImGui::PopID();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/live/live_plugin_host.h"
+#include "tools/live/live_state.h"
 #include "tools/live/panel_model.h"
 
 #include <map>
@@ -15,11 +16,12 @@ class PanelView {
 public:
     explicit PanelView(std::vector<ControlGroup> groups) : groups_(std::move(groups)) {}
 
-    // Draws the controls into the current ImGui window.
-    void draw(LivePluginHost& host);
+    // Draws the controls into the current ImGui window, adding where each one went to `places` (combo choices as
+    // "LABEL/CHOICE" while the combo is open).
+    void draw(LivePluginHost& host, std::vector<WidgetPlace>& places);
 
 private:
-    void drawControl(LivePluginHost& host, const Control& control, int id);
+    void drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places);
 
     std::vector<ControlGroup> groups_;
     std::map<FFUInt32, std::string> editing_;  // text fields being typed into, by parameter
