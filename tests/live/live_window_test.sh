@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|keys|looks|exit
+#   live_window_test.sh paint|controls|plugin-file|keys|looks|video|exit
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN, LIVE_CLOSE_WINDOW (and MORVANITH_RENDER for the looks case).
@@ -301,6 +301,20 @@ case_looks() {
   diff <(grep -v '^#' "$work/session.look") <(grep -v '^#' "$work/again.look") >&2 ||
     fail "morvanith-render gives other values for the look"
 }
+
+case_video() {
+  # A clip with a loud 54 Hz tone: it loops, and its sound reaches the plug-in's spectrum while it plays.
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=320x180:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=54:sample_rate=44100:duration=1" -filter:a volume=8 \
+    -c:v libx264 -preset ultrafast -c:a aac -shortest "$work/clip.mp4" || fail "ffmpeg could not make the clip"
+  start_live "$work/clip.mp4" --hide-overlay
+  wait_for 60 state_loops_at_least 2 || fail "the video did not loop (loops=$(state_line loops))"
+  awk -v p="$(state_line spectrum_peak)" 'BEGIN { exit !(p > 0.05) }' ||
+    fail "the clip's sound did not reach the spectrum (peak $(state_line spectrum_peak))"
+  [[ "$(state_line failed)" == 0 ]] || fail "the plug-in failed frames"
+  stop_live
+}
+state_loops_at_least() { (( $(state_line loops) >= $1 )); }
 
 case_exit() {
   # Closing the window (as a window manager's close button does) exits 0 and leaves only what was asked for.

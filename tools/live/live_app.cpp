@@ -692,6 +692,8 @@ void Session::writeState(bool force) {
     flags.bypass = bypass_;
     flags.frameFailed = frameFailed_;
     flags.frames = frames_;
+    flags.sourceLoops = feeder_ ? feeder_->loops() : 0;
+    for (float magnitude : host_->lastSpectrum()) flags.spectrumPeak = std::max(flags.spectrumPeak, magnitude);
     std::string state = formatState(
         plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
         [&](FFUInt32 i) { return host_->text(i); }, [&](FFUInt32 i) { return host_->display(i); }, flags, places_);

@@ -20,6 +20,9 @@ std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters
     out += std::string("recording=") + (flags.recording ? "1" : "0") + "\n";
     out += std::string("bypass=") + (flags.bypass ? "1" : "0") + "\n";
     out += std::string("failed=") + (flags.frameFailed ? "1" : "0") + "\n";
+    std::snprintf(line, sizeof line, "loops=%lld\nspectrum_peak=%.4f\n", flags.sourceLoops,
+                  static_cast<double>(flags.spectrumPeak));
+    out += line;
     for (const ffglhost::ParameterRecord& record : parameters) {
         if (record.type == ffgl::kTypeBuffer) continue;
         std::string shown;

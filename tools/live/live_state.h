@@ -25,9 +25,12 @@ struct SessionFlags {
     bool bypass = false;
     bool frameFailed = false;
     long long frames = 0;
+    long long sourceLoops = 0;   // times a video went back to its start
+    float spectrumPeak = 0.0f;   // the largest magnitude in the spectrum last sent to the plug-in
 };
 
 // One "key=value" line per item: first "frames", "bpm", "panel", "overlay", "recording", "bypass", "failed",
+// "loops", "spectrum_peak",
 // then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value),
 // then "widget NAME=X Y WIDTH HEIGHT" for each place.
 std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters,
