@@ -146,8 +146,9 @@ make_still() {
 # --- the cases ------------------------------------------------------------------------------------------------
 
 case_paint() {
-  # The built-in test scene by default, painted, and moving.
-  start_live --size 320x180 --hide-panel --hide-overlay
+  # The built-in test scene by default, painted, and moving. The window is the picture's size, so the plug-in
+  # draws straight into it.
+  start_live --size 320x180 --window 320x180 --hide-panel --hide-overlay
   settle 10
   shot "$work/a.png"
   settle 15
@@ -263,12 +264,16 @@ case_keys() {
   [[ "$(identify -format '%wx%h' "$snapshot")" == 320x180 ]] || fail "the snapshot is not 320x180"
   stop_live
 
-  # --record from the start; SIGTERM ends the session cleanly with the file complete.
-  start_live --size 320x180 --record "$work/start.mkv"
+  # --record from the start (here read from the window the plug-in draws into); SIGTERM ends the session cleanly
+  # with the file complete.
+  start_live --size 320x180 --window 320x180 --record "$work/start.mkv"
   settle 30
   stop_live
   count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/start.mkv")
   at_least "${count:-0}" 5 || fail "--record wrote ${count:-0} frames"
+  ffmpeg -nostdin -v error -i "$work/start.mkv" -vf "select=eq(n\,4)" -frames:v 1 "$work/frame4.png" ||
+    fail "cannot decode the recording"
+  at_least "$(brightness "$work/frame4.png")" 0.05 || fail "the recording is black"
 }
 param_bpm_between() { awk -v v="$(state_line bpm)" -v a="$1" -v b="$2" 'BEGIN { exit !(v >= a && v <= b) }'; }
 

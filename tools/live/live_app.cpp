@@ -125,7 +125,8 @@ private:
     void drawInterface();
     void drawPanelWindow();
     void drawOverlay();
-    std::vector<uint8_t> readPicture(GLuint framebuffer);
+    GLuint shownFramebuffer() const;
+    std::vector<uint8_t> readPicture();
     void snapshot();
     void toggleRecording();
     void startRecording(const std::string& path);
@@ -165,6 +166,8 @@ private:
     bool panelShown_ = true;
     bool overlayShown_ = true;
     bool bypass_ = false;
+    bool direct_ = false;
+    bool snapshotRequested_ = false;
     bool frameFailed_ = false;
     std::string stateWarning_;
     std::deque<std::pair<std::string, double>> notices_;
@@ -181,7 +184,7 @@ private:
     double glCalls_ = 0.0;
     bool counting_ = false;
     Clock::time_point lastFrame_ = Clock::now();
-    Medians pluginTimes_, outsideTimes_;
+    Medians pluginTimes_, outsideTimes_, beforeTimes_, drawTimes_, presentTimes_;
 
     std::vector<WidgetPlace> places_;
     std::string lastState_;
@@ -320,6 +323,9 @@ int Session::run() {
                     glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
         std::printf("  plug-in frame (FF_PROCESS_OPENGL):       median %.3f ms\n", plugin * 1e3);
         std::printf("  outside it (upload, panel, present):     median %.3f ms\n", outside * 1e3);
+        std::printf("    events, source frame, upload:          median %.3f ms\n", beforeTimes_.median() * 1e3);
+        std::printf("    picture, panel, overlay:               median %.3f ms\n", drawTimes_.median() * 1e3);
+        std::printf("    present (swap), state file:            median %.3f ms\n", presentTimes_.median() * 1e3);
         std::printf("  overhead ratio outside / plug-in:        %.4f\n", plugin > 0 ? outside / plugin : 0.0);
     }
     if (options_.soakSeconds > 0 && !soakSamples_.empty()) {
@@ -376,9 +382,15 @@ void Session::frame() {
     if (options_.soakSeconds > 0) soakStep(seconds);
 
     const BeatInfo beat{static_cast<float>(bpm_), livePhase(seconds, bpm_, downbeat_)};
+    // When the window shows the picture at exactly its size, the plug-in draws straight into the window, as it
+    // would into any host's framebuffer: no copy of the picture is needed.
+    int fbW = 0, fbH = 0;
+    glfwGetFramebufferSize(window_, &fbW, &fbH);
+    direct_ = !bypass_ && fbW == host_->width() && fbH == host_->height();
     glFinish();
     const Clock::time_point pluginStart = Clock::now();
-    const FrameResult result = host_->process(seconds, beat, spectrum_.empty() ? nullptr : spectrum_.data());
+    const FrameResult result =
+        host_->process(seconds, beat, spectrum_.empty() ? nullptr : spectrum_.data(), direct_);
     glFinish();
     const double pluginSeconds = secondsBetween(pluginStart, Clock::now());
     const bool ok = result.ok;
@@ -395,11 +407,16 @@ void Session::frame() {
         pendingSettings_.clear();
     }
 
-    const GLuint shown = (bypass_ || frameFailed_) && host_->takesInput() ? host_->inputFramebuffer()
-                                                                           : host_->outputFramebuffer();
-    if (recorder_) recorder_->offer(seconds - recordStart_, readPicture(shown));
-    drawPicture(shown);
+    if (!direct_ || frameFailed_) drawPicture(shownFramebuffer());
+    if (recorder_) recorder_->offer(seconds - recordStart_, readPicture());
+    if (snapshotRequested_) {
+        snapshotRequested_ = false;
+        snapshot();
+    }
     drawInterface();
+    // Splitting the time outside the plug-in needs the drawing finished before the present is timed.
+    if (options_.timing) glFinish();
+    const Clock::time_point drawn = Clock::now();
     if (counting_) {
         try {
             glCalls_ = static_cast<double>(glcount::total());
@@ -416,6 +433,9 @@ void Session::frame() {
         fps_ = fps_ == 0.0 ? 1.0 / total : fps_ * 0.9 + 0.1 / total;
         pluginTimes_.add(pluginSeconds);
         outsideTimes_.add(std::max(0.0, total - pluginSeconds));
+        beforeTimes_.add(secondsBetween(lastFrame_, pluginStart));
+        drawTimes_.add(secondsBetween(pluginStart, drawn) - pluginSeconds);
+        presentTimes_.add(secondsBetween(drawn, frameEnd));
     }
     pluginMs_ = pluginMs_ == 0.0 ? pluginSeconds * 1e3 : pluginMs_ * 0.9 + pluginSeconds * 100.0;
     lastFrame_ = frameEnd;
@@ -428,25 +448,37 @@ void Session::drawPicture(GLuint framebuffer) {
     glfwGetFramebufferSize(window_, &fbW, &fbH);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, fbW, fbH);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (fbW <= 0 || fbH <= 0) return;
     // The picture fills the window at its own shape.
     const double scale = std::min(static_cast<double>(fbW) / host_->width(), static_cast<double>(fbH) / host_->height());
     const int w = static_cast<int>(host_->width() * scale), h = static_cast<int>(host_->height() * scale);
     const int x = (fbW - w) / 2, y = (fbH - h) / 2;
+    // Only the bars beside the picture need clearing: on a software GL every full-window pass costs a frame's
+    // worth of the host's time.
+    if (w < fbW || h < fbH) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, host_->width(), host_->height(), x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const bool oneToOne = w == host_->width() && h == host_->height();
+    glBlitFramebuffer(0, 0, host_->width(), host_->height(), x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                      oneToOne ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
-std::vector<uint8_t> Session::readPicture(GLuint framebuffer) {
+GLuint Session::shownFramebuffer() const {
+    return (bypass_ || frameFailed_) && host_->takesInput() ? host_->inputFramebuffer() : host_->outputFramebuffer();
+}
+
+// The picture as shown: from the window itself when the plug-in drew there (before the panel goes over it),
+// else from the framebuffer it was copied from.
+std::vector<uint8_t> Session::readPicture() {
     std::vector<uint8_t> rgba(static_cast<size_t>(host_->width()) * host_->height() * 4);
     GLint previous = 0, pack = 4;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, direct_ && !frameFailed_ ? 0 : shownFramebuffer());
     glReadPixels(0, 0, host_->width(), host_->height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     glPixelStorei(GL_PACK_ALIGNMENT, pack);
@@ -487,7 +519,7 @@ void Session::drawPanelWindow() {
     if (ImGui::Button(recorder_ ? "Stop recording" : "Record")) toggleRecording();
     place("Record");
     ImGui::SameLine();
-    if (ImGui::Button("Snapshot")) snapshot();
+    if (ImGui::Button("Snapshot")) snapshotRequested_ = true;
     place("Snapshot");
     ImGui::SameLine();
     ImGui::Checkbox("Source", &bypass_);
@@ -552,7 +584,7 @@ void Session::handleKey(int key, int mods) {
         if (control)
             saveLook(lookPath_);
         else
-            snapshot();
+            snapshotRequested_ = true;
         break;
     case GLFW_KEY_L:
         if (control) loadLook(lookPath_);
@@ -596,10 +628,9 @@ void Session::toggleFullscreen() {
     fullscreen_ = true;
 }
 
+// Runs once the frame's picture is drawn and before the panel goes over it.
 void Session::snapshot() {
-    const GLuint shown = (bypass_ || frameFailed_) && host_->takesInput() ? host_->inputFramebuffer()
-                                                                           : host_->outputFramebuffer();
-    const std::vector<uint8_t> rgba = readPicture(shown);
+    const std::vector<uint8_t> rgba = readPicture();
     const std::time_t wall = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));

@@ -62,7 +62,8 @@ void LivePluginHost::upload(const std::vector<uint8_t>& rgba) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
 }
 
-FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum) {
+FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
+                                    bool intoWindow) {
     const FFInstanceID id = instance_->id();
     if (setsTime_) plugin_.library->setTime(id, seconds);
     if (beat) plugin_.library->setBeatInfo(id, beat->bpm, beat->barPhase);
@@ -73,12 +74,19 @@ FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo
         for (FFUInt32 bin = 0; bin < count; ++bin)
             plugin_.library->setParameterElementValue(id, spectrumParameter_->index, bin, spectrum[bin]);
     }
-    ffglhost::bindAsHostTarget(output_);
+    GLuint target = 0;
+    if (intoWindow) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+    } else {
+        ffglhost::bindAsHostTarget(output_);
+        target = output_.framebuffer;
+    }
     const GLStateProbe before = GLStateProbe::read();
     std::vector<FFGLTextureStruct*> inputs;
     FFGLTextureStruct inputRecord = input_.ffgl;
     if (takesInput_) inputs.push_back(&inputRecord);
-    const FFUInt32 answer = plugin_.library->processOpenGL(id, inputs, output_.framebuffer);
+    const FFUInt32 answer = plugin_.library->processOpenGL(id, inputs, target);
     FrameResult result;
     result.ok = answer == ffgl::kSuccess;
     result.stateChanges = GLStateProbe::read().changesFrom(before);

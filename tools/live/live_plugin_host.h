@@ -42,8 +42,10 @@ public:
     // `rgba` is width × height × 4 bytes, rows in GL order.
     void upload(const std::vector<uint8_t>& rgba);
     // One frame at `seconds` of the session. `spectrum` (render::kSpectrumBins magnitudes) may be null. When the
-    // plug-in fails the frame, the output holds whatever it held. Leaves the window's framebuffer bound.
-    FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum);
+    // plug-in fails the frame, the output holds whatever it held. `intoWindow` has the plug-in draw into the
+    // window's own framebuffer (0), which must then be the instance's size. Leaves the window's framebuffer bound.
+    FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
+                        bool intoWindow = false);
 
     GLuint outputFramebuffer() const { return output_.framebuffer; }
     // A framebuffer around the input texture, so a host can show the input when the plug-in fails a frame.
