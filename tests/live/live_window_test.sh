@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|keys|looks|video|exit
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
-# Needs MORVANITH_LIVE, MORVANITH_PLUGIN, LIVE_CLOSE_WINDOW (and MORVANITH_RENDER for the looks case).
+# Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
+# (more-controls) and REFUSING_PLUGIN (exit) for some cases.
 set -euo pipefail
 
 case_name=${1:?case}
@@ -229,6 +230,58 @@ case_controls() { check_controls; }
 # The built plug-in file through dlopen works as the built-in one does.
 case_plugin_file() { check_controls --plugin "$MORVANITH_PLUGIN"; }
 
+# The controls Morvanith does not have, on a small test effect: a colour picker driving four parameters, a
+# switch, a text field; and a frame the plug-in fails shows the input instead of freezing.
+case_more_controls() {
+  : "${LIVE_PROBE_PLUGIN:?}"
+  start_live --plugin "$LIVE_PROBE_PLUGIN" --size 320x180 --hide-overlay
+  param_is "Tint Brightness" "v == 1" || fail "the colour does not start at its default"
+  picture_shot "$work/red.png"
+
+  # The picker's third field is the brightness: dragging it left darkens the plug-in's colour.
+  locate Tint
+  local y=$((wy + wh / 2)) x=$((wx + 5 * ww / 8))
+  xdotool mousemove --window "$window" "$x" "$y"
+  settle 2
+  xdotool mousedown --window "$window" 1
+  settle 2
+  local step
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$window" $((x - 12 * step)) "$y"
+    settle 2
+  done
+  xdotool mouseup --window "$window" 1
+  settle
+  wait_for 30 param_is "Tint Brightness" "v < 0.9" || fail "the picker did not change the brightness ($(param 'Tint Brightness'))"
+  param_is Tint "v == 0" && param_is "Tint Saturation" "v == 1" || fail "the picker moved other components"
+  settle 4
+  picture_shot "$work/dark.png"
+  at_most "$(brightness "$work/dark.png")" "$(awk -v b="$(brightness "$work/red.png")" 'BEGIN { print b * 0.95 }')" ||
+    fail "the picture did not darken with the colour"
+
+  # Text goes in on Enter and is read back.
+  locate Caption
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  xdotool key --window "$window" ctrl+a BackSpace
+  xdotool type --window "$window" --delay 50 "wet paint"
+  press Return
+  wait_for 30 param_is_text Caption "wet paint" || fail "the text field did not reach the plug-in ($(param Caption))"
+
+  # A failing plug-in: the window shows the input (the moving test scene), not a frozen colour.
+  locate "Fail Frames"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  wait_for 30 state_is failed 1 || fail "the failed frames were not noticed"
+  settle 4
+  picture_shot "$work/failed.png"
+  local spread
+  spread=$(convert "$work/failed.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  at_least "$spread" 0.05 || fail "a failed frame does not show the input (spread $spread)"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  wait_for 30 state_is failed 0 || fail "the plug-in's frames did not come back"
+  stop_live
+}
+param_is_text() { [[ "$(param "$1")" == "$2" ]]; }
+
 case_keys() {
   start_live --size 320x180 --hide-overlay
   press Tab
@@ -345,6 +398,7 @@ case_exit() {
   echo "not a plug-in" >"$work/fake.so"
   check_failure "a file that is not an FFGL plug-in" --plugin "$work/fake.so"
   check_failure "a missing plug-in file" --plugin "$work/missing.so"
+  check_failure "a plug-in that refuses an instance" --plugin "${REFUSING_PLUGIN:?}"
   check_failure "a missing camera" --camera /dev/morvanith-no-camera
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
