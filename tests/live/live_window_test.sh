@@ -291,6 +291,12 @@ case_keys() {
   press i
   wait_for 30 state_is overlay shown || fail "I does not show the overlay"
 
+  # F fills the screen (Xvfb's 1280x1024), Esc goes back to the window.
+  press f
+  wait_for 30 window_size_is 1280x1024 || fail "F does not go full screen ($(window_size))"
+  press Escape
+  wait_for 30 window_size_is 1280x720 || fail "Esc does not leave full screen ($(window_size))"
+
   # Four taps 0.4 s apart: about 150 BPM (the machine's load moves the taps a little).
   xdotool key --window "$window" --delay 400 t t t t
   settle
@@ -328,6 +334,8 @@ case_keys() {
     fail "cannot decode the recording"
   at_least "$(brightness "$work/frame4.png")" 0.05 || fail "the recording is black"
 }
+window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+window_size_is() { [[ "$(window_size)" == "$1" ]]; }
 param_bpm_between() { awk -v v="$(state_line bpm)" -v a="$1" -v b="$2" 'BEGIN { exit !(v >= a && v <= b) }'; }
 
 case_looks() {

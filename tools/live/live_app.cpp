@@ -167,6 +167,7 @@ private:
     bool overlayShown_ = true;
     bool bypass_ = false;
     bool direct_ = false;
+    bool sourceFailed_ = false;
     bool snapshotRequested_ = false;
     bool frameFailed_ = false;
     std::string stateWarning_;
@@ -371,8 +372,11 @@ void Session::frame() {
     if (feeder_->take(live_)) {
         host_->upload(live_.rgba);
         haveFrame_ = true;
-    } else if (!haveFrame_) {
-        if (const std::optional<std::string> error = feeder_->error()) throw render::RenderError(*error);
+    } else if (const std::optional<std::string> error = feeder_->error()) {
+        // A source that fails before its first frame ends the session; later, the last picture stays up.
+        if (!haveFrame_) throw render::RenderError(*error);
+        if (!sourceFailed_) notify(*error, true);
+        sourceFailed_ = true;
     }
     if (audioIn_) {
         audioIn_->spectrum(spectrum_);
