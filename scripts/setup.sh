@@ -9,6 +9,7 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL on llvmpipe; the driver is only recommended
   libgtest-dev libbenchmark-dev
   ffmpeg libfftw3-dev libcli11-dev libpng-dev   # morvanith-render: decode/encode, audio FFT, options, PNG
+  nlohmann-json3-dev   # ffprobe's JSON, --list-params --json
   libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
   xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
 )

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace render {
@@ -20,16 +21,22 @@ std::mutex& plannerMutex() {
 
 class FfmpegSamples final : public SampleSource {
 public:
-    FfmpegSamples(const std::string& path, int channels)
-        : child_(command(path, channels), Subprocess::Stream::Null, Subprocess::Stream::Pipe) {}
+    FfmpegSamples(const std::string& path, int channels, double start)
+        : child_(command(path, channels, start), Subprocess::Stream::Null, Subprocess::Stream::Pipe) {}
 
     size_t read(float* samples, size_t count) override {
         return child_.readFully(samples, count * sizeof(float)) / sizeof(float);
     }
 
 private:
-    static std::vector<std::string> command(const std::string& path, int channels) {
-        std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0"};
+    static std::vector<std::string> command(const std::string& path, int channels, double start) {
+        std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error"};
+        if (start > 0.0) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.6f", start);
+            arguments.insert(arguments.end(), {"-ss", seconds});
+        }
+        arguments.insert(arguments.end(), {"-i", path, "-map", "0:a:0"});
         // An explicit mean of the channels: ffmpeg's own downmix weights them by 1/√2, which would read a
         // stereo sine 3 dB louder than the same sine in mono.
         if (channels > 1) {
@@ -95,8 +102,8 @@ void SpectrumAnalyser::analyse(const float* window, float gain, float* bins) {
     }
 }
 
-std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels) {
-    return std::make_unique<FfmpegSamples>(path, channels);
+std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels, double start) {
+    return std::make_unique<FfmpegSamples>(path, channels, start);
 }
 
 AudioWindow::AudioWindow(std::unique_ptr<SampleSource> source) : source_(std::move(source)) {}

@@ -44,8 +44,9 @@ public:
     virtual size_t read(float* samples, size_t count) = 0;
 };
 
-// The sound of a media file, decoded by ffmpeg as it is needed. Throws RenderError when ffmpeg cannot start.
-std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels);
+// The sound of a media file from `start` seconds on, decoded by ffmpeg as it is needed. Throws RenderError
+// when ffmpeg cannot start.
+std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels, double start = 0.0);
 
 // A sliding view of a sample stream that keeps only what the next windows can still need, so memory stays
 // flat however long the sound is.

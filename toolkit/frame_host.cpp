@@ -33,6 +33,38 @@ FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugi
                                                           std::to_string(settings.height) + " framebuffer");
     readback_ = std::make_unique<PixelReadback>(settings.width, settings.height, settings.readbackDepth);
     applySettings(false);
+    held_.resize(settings_.tracks.size());
+    for (size_t t = 0; t < settings_.tracks.size(); ++t)
+        for (const ParameterSetting& setting : settings_.parameters)
+            if (setting.index == settings_.tracks[t].index && !setting.isText) held_[t] = setting.value;
+}
+
+std::vector<toolkit::CurrentValue> FrameHost::currentValues() const {
+    return toolkit::readCurrentValues(*plugin_.library, instance_->id(), plugin_.parameters.records());
+}
+
+void FrameHost::applyTracks(double seconds) {
+    const FFInstanceID id = instance_->id();
+    for (size_t t = 0; t < settings_.tracks.size(); ++t) {
+        const toolkit::ParameterTrack& track = settings_.tracks[t];
+        switch (track.kind) {
+            case toolkit::ParameterTrack::Kind::Glide:
+                plugin_.library->setFloatParameter(id, track.index, toolkit::trackValue(track, seconds));
+                break;
+            case toolkit::ParameterTrack::Kind::Hold: {
+                // Sent only when it changes, as a user's pick would be: a plug-in may act on the change.
+                const float value = toolkit::trackValue(track, seconds);
+                if (held_[t] != value) plugin_.library->setFloatParameter(id, track.index, value);
+                held_[t] = value;
+                break;
+            }
+            case toolkit::ParameterTrack::Kind::Event:
+                if (toolkit::trackFires(track, lastTime_.value_or(-1.0), seconds))
+                    plugin_.library->setFloatParameter(id, track.index, 1.0f);
+                break;
+        }
+    }
+    lastTime_ = seconds;
 }
 
 FrameHost::~FrameHost() {
@@ -122,7 +154,9 @@ std::optional<int64_t> FrameHost::render(int64_t index, const std::vector<uint8_
     std::optional<int64_t> done;
     if (readback_->full()) done = readback_->finishOldest(finished);
     upload(rgba);
-    submit(frameTime(index, settings_.frameRate), spectrum);
+    const double seconds = frameTime(index, settings_.frameRate);
+    applyTracks(seconds);
+    submit(seconds, spectrum);
     readback_->start(output_.framebuffer, index);
     return done;
 }

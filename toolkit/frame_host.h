@@ -3,6 +3,7 @@
 // frame itself). Lives on the render thread: GL contexts are per thread.
 #pragma once
 
+#include "toolkit/automation.h"
 #include "toolkit/loaded_plugin.h"
 #include "toolkit/media_probe.h"
 #include "toolkit/parameter_settings.h"
@@ -28,6 +29,8 @@ struct HostSettings {
     Rational frameRate{30, 1};
     std::optional<double> bpm;
     std::vector<ParameterSetting> parameters;
+    // Applied before each frame, after the settings.
+    std::vector<toolkit::ParameterTrack> tracks;
     int readbackDepth = 3;
 };
 
@@ -51,6 +54,10 @@ public:
     // Finishes the oldest frame still being read back; nullopt when none is.
     std::optional<int64_t> drain(std::vector<uint8_t>& finished);
 
+    // Every parameter's value as the instance holds it now (after the first frame: a style's preset has been
+    // loaded), index for index with the plug-in's parameter records.
+    std::vector<toolkit::CurrentValue> currentValues() const;
+
     // The renderer string of the GL, for the benchmark's report.
     std::string rendererName() const;
 
@@ -58,6 +65,7 @@ private:
     void upload(const std::vector<uint8_t>& rgba);
     void submit(double seconds, const float* spectrum);
     void applySettings(bool menuChoices);
+    void applyTracks(double seconds);
     void prime(const std::vector<uint8_t>& rgba);
 
     LoadedPlugin& plugin_;
@@ -72,6 +80,8 @@ private:
     bool takesInput_ = true;
     bool started_ = false;
     bool setsTime_ = false;
+    std::vector<std::optional<float>> held_;  // per track: the value last sent, for tracks that hold
+    std::optional<double> lastTime_;
     std::chrono::steady_clock::time_point wallStart_;
 };
 

@@ -4,6 +4,8 @@
 #include "toolkit/render_error.h"
 #include "toolkit/test_scene.h"
 
+#include <cstdio>
+
 namespace render {
 namespace {
 
@@ -38,13 +40,15 @@ public:
         const int status = ffmpeg_.wait();
         // A decoder that fails after some frames has still given a usable (shorter) clip; one that gave
         // nothing has failed.
-        if (frames_ == 0) {
-            const std::string reason = ffmpeg_.lastErrorLine();
+        const std::string reason = ffmpeg_.lastErrorLine();
+        if (frames_ == 0)
             throw RenderError("cannot decode '" + path_ + "': " +
                               (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
-        }
+        problem_ = status != 0 && reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason;
         return false;
     }
+
+    std::string endProblem() const override { return problem_; }
 
 private:
     std::string path_;
@@ -52,6 +56,7 @@ private:
     Subprocess ffmpeg_;
     int64_t frames_ = 0;
     bool ended_ = false;
+    std::string problem_;
 };
 
 class StillSource final : public FrameSource {
@@ -77,11 +82,17 @@ std::vector<std::string> decoderCommand(const std::string& path, const SourceFor
                              std::to_string(format.frameRate.denominator);
     // fps= makes a variable-rate file constant-rate, so frame i is at time i / rate; vflip hands the rows over
     // in GL order at no cost (it only flips ffmpeg's stride).
-    std::vector<std::string> command = {
-        "ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0",
-        "-vf", "fps=" + rate + ",scale=" + std::to_string(format.width) + ":" + std::to_string(format.height) +
-                   ":flags=bicubic,vflip",
-        "-f", "rawvideo", "-pix_fmt", "rgba"};
+    const std::string fit = format.fitFilter.empty() ? "scale=" + std::to_string(format.width) + ":" +
+                                                           std::to_string(format.height) + ":flags=bicubic"
+                                                     : format.fitFilter;
+    std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
+    if (format.start > 0.0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.6f", format.start);
+        command.insert(command.end(), {"-ss", seconds});
+    }
+    command.insert(command.end(), {"-i", path, "-map", "0:v:0", "-vf", "fps=" + rate + "," + fit + ",vflip", "-f",
+                                   "rawvideo", "-pix_fmt", "rgba"});
     if (maxFrames > 0) command.insert(command.end(), {"-frames:v", std::to_string(maxFrames)});
     command.push_back("pipe:1");
     return command;

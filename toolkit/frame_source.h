@@ -17,12 +17,19 @@ public:
     virtual ~FrameSource() = default;
     // Fills `rgba` with frame `index` (called with 0, 1, 2, …); false when the input has no such frame.
     virtual bool read(int64_t index, std::vector<uint8_t>& rgba) = 0;
+    // After read() said false: what the decoder complained about at the end (a truncated or damaged file),
+    // empty when the input simply ended.
+    virtual std::string endProblem() const { return {}; }
 };
 
 struct SourceFormat {
     int width = 0;
     int height = 0;
     Rational frameRate;
+    // How a decoded picture becomes width x height (after ffmpeg has turned it upright): an ffmpeg filter
+    // chain; empty scales to the size as it is.
+    std::string fitFilter;
+    double start = 0.0;  // seconds into the input where frame 0 is
 };
 
 std::unique_ptr<FrameSource> openTestScene(const SourceFormat& format);

@@ -3,36 +3,88 @@
 #include "toolkit/render_error.h"
 #include "toolkit/subprocess.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <sys/stat.h>
-#include <vector>
 
 namespace render {
 namespace {
 
-using Section = std::map<std::string, std::string>;
+using nlohmann::json;
 
-double number(const Section& section, const char* key) {
-    const auto found = section.find(key);
-    if (found == section.end()) return 0.0;
-    char* end = nullptr;
-    const double value = std::strtod(found->second.c_str(), &end);
-    return end != found->second.c_str() && std::isfinite(value) && value > 0.0 ? value : 0.0;
+// ffprobe writes numbers as strings ("duration": "10.010000") and counts as numbers; both are read here.
+double number(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) return 0.0;
+    double value = 0.0;
+    if (found->is_number()) {
+        value = found->get<double>();
+    } else if (found->is_string()) {
+        const std::string text = found->get<std::string>();
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str()) return 0.0;
+    }
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
 }
 
-std::string text(const Section& section, const char* key) {
-    const auto found = section.find(key);
-    return found == section.end() ? std::string() : found->second;
+std::string text(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The display matrix's angle as ffprobe reports it, or an older file's "rotate" tag. Only whether it is a
+// quarter turn matters here: ffmpeg's decoder turns the picture itself, the tool needs the upright size.
+int rotationOf(const json& stream) {
+    double degrees = 0.0;
+    bool found = false;
+    if (const auto sideData = stream.find("side_data_list"); sideData != stream.end() && sideData->is_array()) {
+        for (const json& entry : *sideData) {
+            const auto rotation = entry.find("rotation");
+            if (rotation != entry.end() && rotation->is_number()) {
+                degrees = -rotation->get<double>();
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        if (const auto tags = stream.find("tags"); tags != stream.end() && tags->is_object()) {
+            const std::string rotate = text(*tags, "rotate");
+            if (!rotate.empty()) degrees = std::strtod(rotate.c_str(), nullptr);
+        }
+    }
+    const long quarter = std::lround(degrees / 90.0);
+    return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
+Rational aspectOf(const json& stream) {
+    const std::string ratio = text(stream, "sample_aspect_ratio");
+    const size_t colon = ratio.find(':');
+    if (colon == std::string::npos) return {1, 1};
+    const long width = std::strtol(ratio.c_str(), nullptr, 10);
+    const long height = std::strtol(ratio.c_str() + colon + 1, nullptr, 10);
+    if (width <= 0 || height <= 0 || width > 1000000 || height > 1000000) return {1, 1};
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
 }  // namespace
+
+int VideoStream::displayWidth() const {
+    const int square = std::max(1, static_cast<int>(std::lround(width * sampleAspect.value())));
+    return rotation % 180 == 0 ? square : height;
+}
+
+int VideoStream::displayHeight() const {
+    const int square = std::max(1, static_cast<int>(std::lround(width * sampleAspect.value())));
+    return rotation % 180 == 0 ? height : square;
+}
 
 std::optional<Rational> parseRate(const std::string& text) {
     const size_t slash = text.find('/');
@@ -54,48 +106,38 @@ std::optional<Rational> parseRate(const std::string& text) {
 }
 
 MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
-    std::vector<Section> streams;
-    Section format;
-    Section* current = nullptr;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "[STREAM]") {
-            streams.emplace_back();
-            current = &streams.back();
-        } else if (line == "[FORMAT]") {
-            current = &format;
-        } else if (line.size() > 1 && line[0] == '[' && line[1] == '/') {
-            current = nullptr;
-        } else if (current) {
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos) (*current)[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-
+    const json probe = json::parse(output, nullptr, false);
+    if (probe.is_discarded() || !probe.is_object())
+        throw RenderError("cannot read what ffprobe says about '" + path + "'");
     MediaInfo info;
     info.path = path;
-    info.formatName = text(format, "format_name");
-    info.duration = number(format, "duration");
-    for (const Section& stream : streams) {
-        const std::string type = text(stream, "codec_type");
-        if (type == "video" && !info.video) {
-            VideoStream video;
-            video.width = static_cast<int>(number(stream, "width"));
-            video.height = static_cast<int>(number(stream, "height"));
-            // The average rate is what a constant-rate decode reproduces; the base rate is a fallback.
-            std::optional<Rational> rate = parseRate(text(stream, "avg_frame_rate"));
-            if (!rate) rate = parseRate(text(stream, "r_frame_rate"));
-            if (rate) video.frameRate = *rate;
-            video.duration = number(stream, "duration");
-            info.video = video;
-        } else if (type == "audio" && !info.audio) {
-            AudioStream audio;
-            audio.codec = text(stream, "codec_name");
-            audio.channels = static_cast<int>(number(stream, "channels"));
-            audio.sampleRate = static_cast<int>(number(stream, "sample_rate"));
-            info.audio = audio;
+    if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
+        info.formatName = text(*format, "format_name");
+        info.duration = number(*format, "duration");
+    }
+    const auto streams = probe.find("streams");
+    if (streams != probe.end() && streams->is_array()) {
+        for (const json& stream : *streams) {
+            const std::string type = text(stream, "codec_type");
+            if (type == "video" && !info.video) {
+                VideoStream video;
+                video.width = static_cast<int>(number(stream, "width"));
+                video.height = static_cast<int>(number(stream, "height"));
+                // The average rate is what a constant-rate decode reproduces; the base rate is a fallback.
+                std::optional<Rational> rate = parseRate(text(stream, "avg_frame_rate"));
+                if (!rate) rate = parseRate(text(stream, "r_frame_rate"));
+                if (rate) video.frameRate = *rate;
+                video.duration = number(stream, "duration");
+                video.rotation = rotationOf(stream);
+                video.sampleAspect = aspectOf(stream);
+                info.video = video;
+            } else if (type == "audio" && !info.audio) {
+                AudioStream audio;
+                audio.codec = text(stream, "codec_name");
+                audio.channels = static_cast<int>(number(stream, "channels"));
+                audio.sampleRate = static_cast<int>(number(stream, "sample_rate"));
+                info.audio = audio;
+            }
         }
     }
     // Image formats come either through the image2 demuxer (by extension) or one of the *_pipe demuxers
@@ -111,10 +153,7 @@ MediaInfo probeMedia(const std::string& path) {
     int exitStatus = 0;
     std::string errors;
     const std::string output = runAndCapture(
-        {"ffprobe", "-v", "error", "-show_entries",
-         "format=format_name,duration:stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate,"
-         "duration,channels,sample_rate",
-         "-of", "default", "--", path},
+        {"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format", "--", path},
         exitStatus, &errors);
     if (exitStatus != 0) {
         const size_t newline = errors.find_last_of('\n');

@@ -18,10 +18,17 @@ struct Rational {
 std::optional<Rational> parseRate(const std::string& text);
 
 struct VideoStream {
-    int width = 0;
+    int width = 0;   // as stored
     int height = 0;
     Rational frameRate;  // invalid when the file does not say
     double duration = 0.0;  // seconds, 0 when unknown
+    int rotation = 0;  // clockwise degrees the picture is turned for display: 0, 90, 180 or 270
+    Rational sampleAspect{1, 1};  // the shape of a stored pixel, width:height
+
+    // The picture as a player shows it: pixels made square (the width scaled) and turned upright. ffmpeg's
+    // decoder turns the picture itself; the tool only needs the size.
+    int displayWidth() const;
+    int displayHeight() const;
 };
 
 struct AudioStream {
@@ -43,7 +50,8 @@ struct MediaInfo {
 // Throws RenderError for a missing file or one ffprobe cannot read.
 MediaInfo probeMedia(const std::string& path);
 
-// Parses ffprobe's "default" writer output (sections of key=value lines); exposed for tests.
+// Parses ffprobe's JSON output (-of json -show_streams -show_format); exposed for tests. Throws RenderError
+// when it is not JSON.
 MediaInfo parseProbeOutput(const std::string& path, const std::string& text);
 
 }  // namespace render

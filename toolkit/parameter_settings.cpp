@@ -65,6 +65,17 @@ bool isColourComponent(FFUInt32 type) {
            type == ffgl::kTypeAlpha;
 }
 
+// "0 Custom, 1 Oil Smear, ...": each choice with the number that also picks it.
+std::string numberedList(const ffglhost::ParameterRecord& parameter) {
+    std::string text;
+    for (size_t element = 0; element < parameter.elements.size(); ++element) {
+        if (!text.empty()) text += ", ";
+        text += number(parameter.elements[element].value.value_or(static_cast<float>(element))) + " \"" +
+                parameter.elements[element].name + "\"";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::pair<std::string, std::string> splitAssignment(const std::string& assignment) {
@@ -148,9 +159,18 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
             setting.isMenuChoice = true;
             return setting;
         };
+        // One rule, in this order: a choice's own name (ignoring case); else a number, which is the value the
+        // host sends for a choice (its position, 0 first, as --list-params shows); else the start of exactly
+        // one name ("high" for "High 1280"). So "1 Beat" is the choice of that name and "1" the second choice.
         for (size_t element = 0; element < parameter.elements.size(); ++element)
             if (lower(parameter.elements[element].name) == lower(valueText)) return choose(element);
-        // "high" for "High 1280": a unique prefix is unambiguous enough.
+        if (const std::optional<float> number = parseNumber(valueText)) {
+            for (size_t element = 0; element < parameter.elements.size(); ++element)
+                if (parameter.elements[element].value.value_or(static_cast<float>(element)) == *number)
+                    return choose(element);
+            throw RenderError(quotedName + " has no choice numbered " + valueText + " (choices: " +
+                              numberedList(parameter) + ")");
+        }
         std::optional<size_t> prefixMatch;
         size_t prefixMatches = 0;
         for (size_t element = 0; element < parameter.elements.size(); ++element)
@@ -159,11 +179,6 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
                 ++prefixMatches;
             }
         if (prefixMatches == 1) return choose(*prefixMatch);
-        if (const std::optional<float> number = parseNumber(valueText)) {
-            for (size_t element = 0; element < parameter.elements.size(); ++element)
-                if (parameter.elements[element].value.value_or(static_cast<float>(element)) == *number)
-                    return choose(element);
-        }
         throw RenderError(quotedName + " has no choice \"" + valueText + "\"; closest: " +
                           quotedList(closestNames(valueText, elementNames)) + " (choices: " +
                           quotedList(elementNames) + ")");

@@ -44,41 +44,27 @@ std::string sequencePath(const std::string& pattern, int64_t index) {
     return pattern.substr(0, position) + number + pattern.substr(position + length);
 }
 
-PngSequence::PngSequence(std::string pattern, int width, int height)
-    : pattern_(std::move(pattern)), width_(width), height_(height) {
-    checkWritableFolder(sequencePath(pattern_, 0));
-}
-
-PngSequence::~PngSequence() {
-    if (finished_) return;
-    for (const std::string& path : written_) std::remove(path.c_str());
-}
+PngSequence::PngSequence(StagedOutputs& outputs, std::string pattern, int width, int height)
+    : outputs_(outputs), pattern_(std::move(pattern)), width_(width), height_(height) {}
 
 void PngSequence::write(int64_t index, const std::vector<uint8_t>& rgba) {
-    OutputFile file(sequencePath(pattern_, index));
-    writePng(file.temporaryPath(), rgba.data(), width_, height_, kSequenceCompression);
-    file.commit();
-    written_.push_back(file.finalPath());
+    const std::string path = sequencePath(pattern_, index);
+    writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
 }
 
-void PngSequence::finish() { finished_ = true; }
-
-SingleFramePng::SingleFramePng(std::string path, int width, int height, int64_t frame)
-    : file_(std::move(path)), width_(width), height_(height), frame_(frame) {
-    checkWritableFolder(file_.finalPath());
-}
+SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame)
+    : outputs_(outputs), path_(std::move(path)), width_(width), height_(height), frame_(frame) {}
 
 void SingleFramePng::write(int64_t index, const std::vector<uint8_t>& rgba) {
     if (index != frame_) return;
-    writePng(file_.temporaryPath(), rgba.data(), width_, height_);
+    writePng(outputs_.stage(path_), rgba.data(), width_, height_, 6, path_);
     written_ = true;
 }
 
 void SingleFramePng::finish() {
     if (!written_)
         throw RenderError("the input ended before frame " + std::to_string(frame_) + "; nothing written to '" +
-                          file_.finalPath() + "'");
-    file_.commit();
+                          path_ + "'");
 }
 
 std::vector<int64_t> contactSheetFrames(int64_t frames, int tiles) {
@@ -91,9 +77,10 @@ std::vector<int64_t> contactSheetFrames(int64_t frames, int tiles) {
     return chosen;
 }
 
-ContactSheet::ContactSheet(std::string path, int width, int height, int64_t frames, int tiles)
-    : file_(std::move(path)), width_(width), height_(height), frames_(contactSheetFrames(frames, tiles)) {
-    checkWritableFolder(file_.finalPath());
+ContactSheet::ContactSheet(StagedOutputs& outputs, std::string path, int width, int height, int64_t frames,
+                           int tiles)
+    : outputs_(outputs), path_(std::move(path)), width_(width), height_(height),
+      frames_(contactSheetFrames(frames, tiles)) {
     const int count = std::max<int>(1, static_cast<int>(frames_.size()));
     columns_ = std::min(count, 4);
     rows_ = (count + columns_ - 1) / columns_;
@@ -138,12 +125,11 @@ void ContactSheet::write(int64_t index, const std::vector<uint8_t>& rgba) {
 }
 
 void ContactSheet::finish() {
-    if (last_.empty()) throw RenderError("no frame was rendered for the contact sheet '" + file_.finalPath() + "'");
+    if (last_.empty()) throw RenderError("no frame was rendered for the contact sheet '" + path_ + "'");
     while (placed_ < frames_.size()) place(placed_++, last_);
     const int sheetWidth = columns_ * tileWidth_ + (columns_ + 1) * kGap;
     const int sheetHeight = rows_ * tileHeight_ + (rows_ + 1) * kGap;
-    writePng(file_.temporaryPath(), sheet_.data(), sheetWidth, sheetHeight);
-    file_.commit();
+    writePng(outputs_.stage(path_), sheet_.data(), sheetWidth, sheetHeight, 6, path_);
 }
 
 }  // namespace render

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "toolkit/frame_sink.h"
-#include "toolkit/output_file.h"
+#include "toolkit/staged_outputs.h"
 
 #include <memory>
 #include <string>
@@ -15,34 +15,33 @@ bool isSequencePattern(const std::string& path);
 // The pattern with the field filled in.
 std::string sequencePath(const std::string& pattern, int64_t index);
 
-// One PNG per frame, named by the pattern. Each file appears whole (temporary name, then rename); when the
-// render fails, the files this run wrote are removed again.
+// One PNG per frame, named by the pattern, staged in `outputs` until the whole run is done: frames of an
+// earlier render under the same names stay untouched unless this one completes.
 class PngSequence final : public FrameSink {
 public:
-    PngSequence(std::string pattern, int width, int height);
-    ~PngSequence() override;
+    PngSequence(StagedOutputs& outputs, std::string pattern, int width, int height);
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
-    void finish() override;
+    void finish() override {}
 
 private:
+    StagedOutputs& outputs_;
     std::string pattern_;
     int width_;
     int height_;
-    std::vector<std::string> written_;
-    bool finished_ = false;
 };
 
 // The PNG of one frame; the others pass by.
 class SingleFramePng final : public FrameSink {
 public:
-    SingleFramePng(std::string path, int width, int height, int64_t frame);
+    SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame);
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
     void finish() override;
 
 private:
-    OutputFile file_;
+    StagedOutputs& outputs_;
+    std::string path_;
     int width_;
     int height_;
     int64_t frame_;
@@ -56,7 +55,7 @@ std::vector<int64_t> contactSheetFrames(int64_t frames, int tiles);
 // A grid of downscaled frames, so a person can see a whole render at a glance.
 class ContactSheet final : public FrameSink {
 public:
-    ContactSheet(std::string path, int width, int height, int64_t frames, int tiles);
+    ContactSheet(StagedOutputs& outputs, std::string path, int width, int height, int64_t frames, int tiles);
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
     // Frames the render never reached (the input ended early) repeat the last frame it did reach.
@@ -68,7 +67,8 @@ public:
 private:
     void place(size_t tile, const std::vector<uint8_t>& rgba);
 
-    OutputFile file_;
+    StagedOutputs& outputs_;
+    std::string path_;
     int width_;
     int height_;
     std::vector<int64_t> frames_;

@@ -17,37 +17,77 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// Where libpng's output goes, and the first system error on the way: a full disk or a file size limit is
+// reported as itself rather than as libpng's "Write Error" on standard error.
+struct Sink {
+    FILE* file = nullptr;
+    int error = 0;
+};
+
+void writeBytes(png_structp png, png_bytep data, size_t size) {
+    Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, size, sink->file) != size) {
+        sink->error = errno ? errno : EIO;
+        png_error(png, "write");
+    }
+}
+
+void flushBytes(png_structp png) {
+    Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fflush(sink->file) != 0) {
+        sink->error = errno ? errno : EIO;
+        png_error(png, "write");
+    }
+}
+
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignoreWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
-void writePng(const std::string& path, const uint8_t* rgba, int width, int height, int compression) {
-    // "e": close-on-exec, so that an encoder started meanwhile on another thread does not inherit the file.
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
-    if (!file) throw RenderError("cannot write '" + path + "': " + std::strerror(errno));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// False when libpng failed; `sink.error` then holds the system's reason, if there was one. libpng reports
+// errors by longjmp, so nothing with a destructor lives in this function.
+bool encode(Sink& sink, int width, int height, int compression, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        throw RenderError("cannot write '" + path + "': out of memory");
+        sink.error = ENOMEM;
+        return false;
     }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row)
-        rows[static_cast<size_t>(row)] =
-            const_cast<png_bytep>(rgba + static_cast<size_t>(height - 1 - row) * width * 4);
-    // libpng reports errors by longjmp; nothing with a destructor is created between here and the end.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw RenderError("cannot write '" + path + "': the PNG encoder failed (disk full?)");
+        return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &sink, writeBytes, flushBytes);
     png_set_compression_level(png, compression);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows.data());
+    png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void writePng(const std::string& path, const uint8_t* rgba, int width, int height, int compression,
+              const std::string& shownPath) {
+    const std::string& name = shownPath.empty() ? path : shownPath;
+    // "e": close-on-exec, so that an encoder started meanwhile on another thread does not inherit the file.
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
+    if (!file) throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row)
+        rows[static_cast<size_t>(row)] =
+            const_cast<png_bytep>(rgba + static_cast<size_t>(height - 1 - row) * width * 4);
+    Sink sink{file.get(), 0};
+    if (!encode(sink, width, height, compression, rows.data()))
+        throw RenderError("cannot write '" + name + "': " +
+                          (sink.error ? std::strerror(sink.error) : "the PNG encoder failed"));
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw RenderError("cannot write '" + path + "': " + std::strerror(errno));
+        throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
+    // A close can be where a full disk shows first (network and some local file systems).
+    if (std::fclose(file.release()) != 0) throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
 }
 
 PngImage readPng(const std::string& path) {

@@ -8,8 +8,10 @@
 namespace render {
 
 // Writes `rgba` (width × height × 4 bytes, rows in GL order: bottom row first) as an 8-bit RGBA PNG, top row
-// first as PNG wants. Compression level 1 to 9; the tool uses a fast level for sequences. Throws RenderError.
-void writePng(const std::string& path, const uint8_t* rgba, int width, int height, int compression = 6);
+// first as PNG wants. Compression level 1 to 9; the tool uses a fast level for sequences. Throws RenderError
+// naming `shownPath` (the file the user asked for, when `path` is where it is staged), or `path`.
+void writePng(const std::string& path, const uint8_t* rgba, int width, int height, int compression = 6,
+              const std::string& shownPath = "");
 
 struct PngImage {
     int width = 0;

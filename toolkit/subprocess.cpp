@@ -2,6 +2,7 @@
 
 #include "toolkit/render_error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,7 +22,32 @@ void closeDescriptor(int& fd) {
     fd = -1;
 }
 
+// The children alive now, for killAllChildren(). A fixed table of atomics is all a signal handler may touch.
+constexpr int kMaxChildren = 64;
+std::atomic<pid_t> gChildren[kMaxChildren];
+
+void registerChild(pid_t pid) {
+    for (std::atomic<pid_t>& slot : gChildren) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pid)) return;
+    }
+}
+
+void unregisterChild(pid_t pid) {
+    for (std::atomic<pid_t>& slot : gChildren) {
+        pid_t expected = pid;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
+
 }  // namespace
+
+void killAllChildren() {
+    for (std::atomic<pid_t>& slot : gChildren) {
+        const pid_t pid = slot.load();
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+}
 
 Subprocess::Subprocess(const std::vector<std::string>& arguments, Stream input, Stream output) {
     int inputPipe[2] = {-1, -1};
@@ -68,6 +94,7 @@ Subprocess::Subprocess(const std::vector<std::string>& arguments, Stream input, 
         throw RenderError("cannot run '" + arguments[0] + "': " + std::strerror(result));
     }
     pid_ = pid;
+    registerChild(pid);
 }
 
 Subprocess::~Subprocess() {
@@ -116,12 +143,25 @@ void Subprocess::closeOutput() { closeDescriptor(output_); }
 int Subprocess::wait() {
     if (pid_ <= 0) return status_;
     if (status_ >= 0) return status_;
+    // Wait for the end without reaping, so that the pid leaves the table before the kernel may reuse it.
+    siginfo_t info {};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) break;
+    }
+    unregisterChild(pid_);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) return status_ = 127;
     }
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return status_;
+}
+
+bool Subprocess::ended() const {
+    if (pid_ <= 0 || status_ >= 0) return true;
+    siginfo_t info {};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == pid_;
 }
 
 void Subprocess::kill(int signal) {

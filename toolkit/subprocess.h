@@ -29,6 +29,8 @@ public:
 
     // Waits for the child and returns its exit status (128 + signal when it was killed).
     int wait();
+    // True once the child has ended (it is not reaped: wait() still gives the status).
+    bool ended() const;
     // SIGKILL unless told otherwise; nothing once the child has been reaped.
     void kill(int signal = 9);
     // What the child printed on standard error so far, without trailing blank lines.
@@ -43,6 +45,11 @@ private:
     int error_ = -1;
     int status_ = -1;
 };
+
+// Ends every child still running (SIGKILL): a tool that is told to stop must not leave ffmpeg behind, and a
+// child blocked on its input (a FIFO nobody writes) would otherwise keep the tool's reads blocked for ever.
+// Async-signal-safe: for signal handlers.
+void killAllChildren();
 
 // Runs a child to completion and returns its standard output; `status` receives its exit status.
 std::string runAndCapture(const std::vector<std::string>& arguments, int& status, std::string* errorText = nullptr);

@@ -25,18 +25,11 @@ std::string seconds(double value) {
     return text;
 }
 
-// Codecs ffmpeg muxes into MP4 and QuickTime without re-encoding; Matroska takes nearly anything.
-bool canCopySound(const std::string& codec, const std::string& container) {
-    if (container == "matroska") return !codec.empty();
-    static const char* const copyable[] = {"aac", "mp3", "ac3", "eac3", "alac"};
-    return std::find(std::begin(copyable), std::end(copyable), codec) != std::end(copyable);
-}
-
 }  // namespace
 
 std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std::string& outputPath) {
-    const std::string extension = lowerExtension(encoding.path);
-    const std::string container = extension == "mkv" ? "matroska" : extension == "mov" ? "mov" : "mp4";
+    std::string muxer = muxerFor(lowerExtension(encoding.path));
+    if (muxer.empty()) muxer = "mp4";
     const std::string rate = std::to_string(encoding.frameRate.numerator) + "/" +
                              std::to_string(encoding.frameRate.denominator);
     std::vector<std::string> command = {
@@ -45,28 +38,26 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
         "-video_size", std::to_string(encoding.width) + "x" + std::to_string(encoding.height),
         "-framerate", rate, "-i", "pipe:0"};
     const bool withSound = !encoding.soundPath.empty();
-    if (withSound) command.insert(command.end(), {"-t", seconds(encoding.duration), "-i", encoding.soundPath});
-    // Frames arrive bottom row first, as the GL keeps them; vflip only changes ffmpeg's row stride. 4:2:0
-    // needs even sizes, so an odd edge is padded by one row or column.
-    command.insert(command.end(), {"-map", "0:v:0", "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                                   "-c:v", "libx264", "-preset", encoding.preset,
-                                   "-crf", std::to_string(encoding.crf), "-pix_fmt", "yuv420p"});
+    if (withSound) {
+        if (encoding.soundStart > 0.0) command.insert(command.end(), {"-ss", seconds(encoding.soundStart)});
+        command.insert(command.end(), {"-t", seconds(encoding.duration), "-i", encoding.soundPath});
+    }
+    command.insert(command.end(), {"-map", "0:v:0"});
+    const std::vector<std::string> video = videoArguments(encoding.codec, encoding.settings);
+    command.insert(command.end(), video.begin(), video.end());
     if (withSound) {
         command.insert(command.end(), {"-map", "1:a:0"});
-        if (canCopySound(encoding.soundCodec, container))
-            command.insert(command.end(), {"-c:a", "copy"});
-        else
-            command.insert(command.end(), {"-c:a", "aac", "-b:a", "192k"});
+        const std::vector<std::string> sound = soundArguments(muxer, encoding.soundCodec);
+        command.insert(command.end(), sound.begin(), sound.end());
     }
-    if (container != "matroska") command.insert(command.end(), {"-movflags", "+faststart"});
-    command.insert(command.end(), {"-f", container, outputPath});
+    if (muxer == "mp4" || muxer == "mov") command.insert(command.end(), {"-movflags", "+faststart"});
+    command.insert(command.end(), {"-f", muxer, outputPath});
     return command;
 }
 
-VideoEncoder::VideoEncoder(const VideoEncoding& encoding) : encoding_(encoding), file_(encoding.path) {
-    checkWritableFolder(encoding.path);
-    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, file_.temporaryPath()), Subprocess::Stream::Pipe,
-                                           Subprocess::Stream::Null);
+VideoEncoder::VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs) : encoding_(encoding) {
+    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, outputs.stage(encoding.path)),
+                                           Subprocess::Stream::Pipe, Subprocess::Stream::Null);
 }
 
 VideoEncoder::~VideoEncoder() {
@@ -95,7 +86,6 @@ void VideoEncoder::finish() {
         throw RenderError("cannot encode '" + encoding_.path + "': " +
                           (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
     }
-    file_.commit();
 }
 
 }  // namespace render

@@ -1,11 +1,12 @@
-// H.264 video through Debian's ffmpeg: raw RGBA frames go down a pipe, and the sound of the input (or of
-// --audio) is taken straight from its file, copied when the container can carry its codec and encoded to AAC
-// otherwise.
+// Video through Debian's ffmpeg: raw RGBA frames go down a pipe, and the sound of the input (or of --audio) is
+// taken straight from its file, copied when the container can carry its codec and encoded otherwise. The
+// codecs and containers are in encoder_formats.h.
 #pragma once
 
+#include "toolkit/encoder_formats.h"
 #include "toolkit/frame_sink.h"
 #include "toolkit/media_probe.h"
-#include "toolkit/output_file.h"
+#include "toolkit/staged_outputs.h"
 #include "toolkit/subprocess.h"
 
 #include <memory>
@@ -15,24 +16,26 @@
 namespace render {
 
 struct VideoEncoding {
-    std::string path;  // .mp4, .mov or .mkv
+    std::string path;  // its extension names the container
+    Codec codec = Codec::H264;
+    CodecSettings settings;
     int width = 0;
     int height = 0;
     Rational frameRate;
-    int crf = 18;
-    std::string preset = "medium";
     // The file whose first audio stream is muxed in, with its codec; empty path for none.
     std::string soundPath;
     std::string soundCodec;
-    double duration = 0.0;  // of the video, to cut the sound to
+    double soundStart = 0.0;  // seconds into the sound file
+    double duration = 0.0;    // of the video, to cut the sound to
 };
 
-// The ffmpeg arguments for an encoding into `outputPath`; exposed for tests.
+// The ffmpeg arguments for an encoding into `outputPath`; exposed for tests and the benchmark.
 std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std::string& outputPath);
 
 class VideoEncoder final : public FrameSink {
 public:
-    explicit VideoEncoder(const VideoEncoding& encoding);
+    // Starts ffmpeg writing into a staged file of `outputs`; throws RenderError.
+    VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs);
     ~VideoEncoder() override;
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
@@ -42,7 +45,6 @@ private:
     [[noreturn]] void fail(const std::string& what);
 
     VideoEncoding encoding_;
-    OutputFile file_;
     std::unique_ptr<Subprocess> ffmpeg_;
 };
 

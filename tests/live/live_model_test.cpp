@@ -283,7 +283,7 @@ TEST(LiveLooks, TheSessionsValuesSurviveAFileAndComeBackAsTheSameSettings) {
 
 TEST(LiveRecording, NamesAndPacing) {
     const std::string folder = ::testing::TempDir();
-    for (const std::string good : {"a.mp4", "a.MOV", "a.mkv", "f_%05d.png"})
+    for (const std::string good : {"a.mp4", "a.MOV", "a.mkv", "a.webm", "f_%05d.png"})
         EXPECT_NO_THROW(live::checkRecordingName(folder + "/" + good)) << good;
     for (const std::string bad : {"a.png", "a.gif", "a", "f_%d_%d.png"})
         EXPECT_THROW(live::checkRecordingName(folder + "/" + bad), render::RenderError) << bad;

@@ -84,7 +84,10 @@ stop_live() {
 }
 
 # --- acting -------------------------------------------------------------------------------------------------
+# The program's own keys act on each press.
 press() { xdotool key --window "$window" "$@"; settle; }
+# ImGui's widgets read which keys are down once a frame, so a key they handle is held across frames.
+hold() { xdotool keydown --window "$window" "$1"; settle 2; xdotool keyup --window "$window" "$1"; settle; }
 
 # Where a control's frame is: sets wx wy ww wh.
 locate() {
@@ -221,7 +224,13 @@ check_controls() {
   locate "Flow Scale"
   xdotool mousemove --window "$window" $((wx + ww / 2)) $((wy + wh / 2))
   settle 2
-  xdotool click --window "$window" --repeat 2 --delay 60 1
+  # Two clicks within ImGui's double-click time (0.3 s) but in frames of their own; on a machine so loaded that
+  # a frame takes longer than the gap, the two merge into one click, so a few tries are allowed.
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is "Flow Scale" "v > 2.19 && v < 2.21" && break
+  done
   wait_for 30 param_is "Flow Scale" "v > 2.19 && v < 2.21" || fail "double-click did not reset Flow Scale ($(param 'Flow Scale'))"
   stop_live
 }
@@ -262,9 +271,11 @@ case_more_controls() {
   # Text goes in on Enter and is read back.
   locate Caption
   click_at $((wx + ww / 2)) $((wy + wh / 2))
-  xdotool key --window "$window" ctrl+a BackSpace
+  hold ctrl+a
+  hold BackSpace
   xdotool type --window "$window" --delay 50 "wet paint"
-  press Return
+  settle
+  hold Return
   wait_for 30 param_is_text Caption "wet paint" || fail "the text field did not reach the plug-in ($(param Caption))"
 
   # A failing plug-in: the window shows the input (the moving test scene), not a frozen colour.
@@ -330,9 +341,10 @@ case_keys() {
   stop_live
   count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/start.mkv")
   at_least "${count:-0}" 5 || fail "--record wrote ${count:-0} frames"
-  ffmpeg -nostdin -v error -i "$work/start.mkv" -vf "select=eq(n\,4)" -frames:v 1 "$work/frame4.png" ||
+  # The paint builds up from an empty canvas over the first frames: the last one shows it.
+  ffmpeg -nostdin -v error -i "$work/start.mkv" -vf "select=eq(n\,$((count - 1)))" -frames:v 1 "$work/last.png" ||
     fail "cannot decode the recording"
-  at_least "$(brightness "$work/frame4.png")" 0.05 || fail "the recording is black"
+  at_least "$(brightness "$work/last.png")" 0.05 || fail "the recording is black"
 }
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 window_size_is() { [[ "$(window_size)" == "$1" ]]; }
@@ -362,7 +374,7 @@ case_looks() {
     echo "SKIP: this morvanith-render has no --save-look to read a look back" >&2
     exit 77
   fi
-  (cd "$work" && "$MORVANITH_RENDER" --look session.look --save-look again.look --frames 1 -o one.png -q) ||
+  (cd "$work" && "$MORVANITH_RENDER" --look session.look --save-look again.look) ||
     fail "morvanith-render could not use the look"
   diff <(grep -v '^#' "$work/session.look") <(grep -v '^#' "$work/again.look") >&2 ||
     fail "morvanith-render gives other values for the look"

@@ -1,192 +1,11 @@
 // morvanith-render run as a user runs it, on inputs made here with ffmpeg's test sources: the files it
 // writes (probed with ffprobe), what their pictures show, and how it fails.
-#include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
-#include "toolkit/subprocess.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <vector>
+#include "render_tool.h"
 
 namespace {
 
+using namespace render_test;
 using render::PngImage;
-
-constexpr int kWidth = 160;
-constexpr int kHeight = 90;
-constexpr int kRate = 24;
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun run(const std::vector<std::string>& arguments) {
-    ToolRun result;
-    result.out = render::runAndCapture(arguments, result.status, &result.err);
-    return result;
-}
-
-std::string describe(const ToolRun& r) { return "exit " + std::to_string(r.status) + ", stderr:\n" + r.err; }
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0;
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// ffprobe's view of a file: "stream.0.width" → "160", "format.duration" → "1.000000".
-std::map<std::string, std::string> probe(const std::string& path) {
-    int status = 0;
-    const std::string text = render::runAndCapture(
-        {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-         "stream=codec_type,codec_name,width,height,nb_read_frames,duration:format=duration", "-of", "flat", path},
-        status);
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-        std::string key = line.substr(0, equals);
-        if (key.rfind("streams.stream.", 0) == 0) key = "stream." + key.substr(15);
-        values[key] = value;
-    }
-    return values;
-}
-
-double meanDifference(const PngImage& a, const PngImage& b) {
-    EXPECT_EQ(a.rgba.size(), b.rgba.size());
-    double sum = 0.0;
-    size_t count = 0;
-    for (size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i) {
-        if (i % 4 == 3) continue;
-        sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-        ++count;
-    }
-    return count ? sum / static_cast<double>(count) : 0.0;
-}
-
-int largestDifference(const PngImage& a, const PngImage& b) {
-    int largest = 0;
-    for (size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i)
-        largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
-    return largest;
-}
-
-double lumaDeviation(const PngImage& image) {
-    double sum = 0.0, squares = 0.0;
-    const size_t pixels = image.rgba.size() / 4;
-    for (size_t i = 0; i < pixels; ++i) {
-        const double y = 0.2126 * image.rgba[i * 4] + 0.7152 * image.rgba[i * 4 + 1] + 0.0722 * image.rgba[i * 4 + 2];
-        sum += y;
-        squares += y * y;
-    }
-    const double mean = sum / static_cast<double>(pixels);
-    return std::sqrt(std::max(0.0, squares / static_cast<double>(pixels) - mean * mean));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-class RenderTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tool = environment("MORVANITH_RENDER");
-        ASSERT_FALSE(tool.empty()) << "MORVANITH_RENDER names the tool";
-        char pattern[] = "/tmp/morvanith-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-
-    // A second of 24 fps video (ffmpeg's moving test pattern) with a 55 Hz tone, H.264 + AAC.
-    std::string clipWithSound() {
-        const std::string clip = path("clip.mp4");
-        if (!exists(clip))
-            ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=24:duration=1", "-f", "lavfi", "-i",
-                    "sine=frequency=55:sample_rate=44100:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                    "-c:a", "aac", "-shortest", clip});
-        return clip;
-    }
-    // Sound alone: a full-scale 54 Hz sine (the plug-in's low band), or silence.
-    std::string sound(const std::string& name, const std::string& expression) {
-        const std::string file = path(name);
-        ffmpeg({"-f", "lavfi", "-i", "aevalsrc=" + expression + ":s=44100:d=1", "-c:a", "pcm_s16le", file});
-        return file;
-    }
-    void ffmpeg(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
-        const ToolRun made = run(arguments);
-        ASSERT_EQ(made.status, 0) << made.err;
-    }
-
-    ToolRun render(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), tool);
-        return run(arguments);
-    }
-    // Renders PNG frames into a fresh folder and loads them.
-    std::vector<PngImage> renderFrames(const std::string& name, std::vector<std::string> arguments) {
-        const std::string frames = path(name);
-        mkdir(frames.c_str(), 0755);
-        arguments.insert(arguments.end(), {"-q", "-o", frames + "/f_%03d.png"});
-        const ToolRun r = render(arguments);
-        EXPECT_EQ(r.status, 0) << describe(r);
-        std::vector<PngImage> images;
-        for (const std::string& file : filesIn(frames)) images.push_back(render::readPng(frames + "/" + file));
-        return images;
-    }
-    // The input's frames as the tool decodes them, straight from ffmpeg.
-    std::vector<PngImage> inputFrames(const std::string& input) {
-        const std::string frames = path("input-frames");
-        mkdir(frames.c_str(), 0755);
-        ffmpeg({"-i", input, "-vf", "fps=" + std::to_string(kRate) + ",scale=160:90:flags=bicubic", "-pix_fmt",
-                "rgba", frames + "/f_%03d.png"});
-        std::vector<PngImage> images;
-        for (const std::string& file : filesIn(frames)) images.push_back(render::readPng(frames + "/" + file));
-        return images;
-    }
-
-    std::string tool;
-    std::string folder;
-};
 
 // --- the files a render writes ---
 
@@ -435,10 +254,12 @@ TEST_F(RenderFailures, SayWhatIsWrongAndWriteNothing) {
         {{"--opacity", "1.5"}, 1, "value 1.5 for \"FX Opacity\" is outside its range 0 .. 1"},
         {{"--style", "Smokey"}, 1, "\"Style\" has no choice \"Smokey\"; closest: \"Smoke\""},
         {{"-p", "Flow Scale"}, 1, "needs the form NAME=VALUE"},
-        {{clipWithSound(), "--frame", "99", "-o", path("out.png")}, 1, "the input ended before frame 99"},
+        {{clipWithSound(), "--frame", "99", "-o", path("out.png")}, 1, "--frame 99 is past the end"},
         {{"--size", "big"}, 2, "--size"},
-        {{"-o", path("out.avi")}, 2, "use .mp4, .mov, .mkv or .png"},
-        {{"-o", path("no/such/folder/out.mp4")}, 1, "folder '" + path("no/such/folder") + "' does not exist"},
+        {{"-o", path("out.avi")}, 2, "use .mp4, .mov, .mkv, .webm or .png"},
+        {{"--look", path("none.look")}, 1, "cannot read look '" + path("none.look") + "'"},
+        {{"--key", "Flw=0:1"}, 1, "--key: the plug-in has no parameter \"Flw\"; closest: \"Flow\""},
+        {{"--key", "Flow=1:0.5, 0:1"}, 1, "the keys for \"Flow\" must go forward in time"},
     };
     const auto has = [](const std::vector<std::string>& arguments, const char* option) {
         return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
@@ -455,10 +276,10 @@ TEST_F(RenderFailures, SayWhatIsWrongAndWriteNothing) {
         for (const std::string& argument : c.arguments) joined += argument + " ";
         EXPECT_EQ(r.status, c.status) << joined << describe(r);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n" << describe(r);
-        if (c.status == 1) {
-            const std::string last = r.err.substr(r.err.rfind('\n') + 1);
-            EXPECT_EQ(last.rfind("morvanith-render: error: ", 0), 0u) << "one line, and the last: " << r.err;
-        }
+        // One style for every error, usage errors included: one line, the last.
+        const size_t lastLine = r.err.rfind('\n', r.err.size() - 2);
+        const std::string last = r.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        EXPECT_EQ(last.rfind("morvanith-render: error: ", 0), 0u) << "one line, and the last: " << r.err;
         for (const std::string& file : filesIn(folder)) {
             EXPECT_TRUE(file == "text.mp4" || file == "silent.wav" || file == "clip.mp4")
                 << joined << "left " << file << " behind";
@@ -466,41 +287,27 @@ TEST_F(RenderFailures, SayWhatIsWrongAndWriteNothing) {
     }
 }
 
-TEST_F(RenderFailures, InterruptedRenderLeavesNothing) {
-    for (const std::string output : {"long.mp4", "frames_%04d.png"}) {
-        render::Subprocess child({tool, "--size", "64x36", "--frames", "100000", "-o", path(output),
-                                  "--contact-sheet", path("sheet.png")},
-                                 render::Subprocess::Stream::Null, render::Subprocess::Stream::Null);
-        // Wait for the first progress line: by then frames are being written.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (child.errorText().find("frames") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_NE(child.errorText().find("frames"), std::string::npos) << child.errorText();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        child.kill(SIGTERM);
-        EXPECT_EQ(child.wait(), 1) << child.errorText();
-        EXPECT_NE(child.errorText().find("interrupted"), std::string::npos) << child.errorText();
-        EXPECT_EQ(filesIn(folder), std::vector<std::string>{}) << output;
-    }
-}
-
 // --- the plug-in: listing, and a plug-in file instead of the built-in one ---
 
 using PluginChoice = RenderTool;
 
-TEST_F(PluginChoice, ListParamsPrintsTheFfglInfoTable) {
+TEST_F(PluginChoice, ListParamsNamesThePlugInAsFfglInfoDoes) {
     const ToolRun listed = render({"--list-params"});
     ASSERT_EQ(listed.status, 0) << describe(listed);
     const ToolRun info = run({environment("FFGL_INFO"), environment("MORVANITH_PLUGIN")});
     ASSERT_EQ(info.status, 0) << describe(info);
-    // The same plug-in, so the same table; only the "File:" line names where it came from.
-    const auto table = [](const std::string& text) { return text.substr(text.find("\nIndex")); };
-    EXPECT_EQ(table(listed.out), table(info.out));
+    // The same plug-in, so the same identity; only the "File:" line names where it came from. The table is
+    // the user's: values as --param takes them.
+    const auto identity = [](const std::string& text) {
+        const size_t start = text.find("\nID:");
+        return text.substr(start, text.find("\n\n") - start);
+    };
+    EXPECT_EQ(identity(listed.out), identity(info.out));
     EXPECT_NE(listed.out.find("File:             built-in"), std::string::npos) << listed.out;
 
     const ToolRun external = render({"--list-params", "--plugin", environment("MORVANITH_PLUGIN")});
     ASSERT_EQ(external.status, 0) << describe(external);
-    EXPECT_EQ(external.out, info.out);
+    EXPECT_EQ(external.out.substr(external.out.find("\nID:")), listed.out.substr(listed.out.find("\nID:")));
 }
 
 TEST_F(PluginChoice, PluginFileIsDrivenLikeTheBuiltInOne) {

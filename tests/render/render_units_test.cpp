@@ -10,11 +10,20 @@
 #include "progress.h"
 #include "toolkit/render_error.h"
 #include "render_options.h"
+#include "render_plan.h"
+#include "toolkit/automation.h"
+#include "toolkit/staged_outputs.h"
+#include "toolkit/video_encoder.h"
 #include "toolkit/test_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <sys/stat.h>
+#include <sstream>
+#include <fstream>
+#include <dirent.h>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -81,6 +90,7 @@ const OutputCase kOutputs[] = {
     {"still.png", OutputKind::SinglePng},
     {"f_%05d_%d.png", OutputKind::SinglePng},  // two fields: not a sequence
     {"f_%s.png", OutputKind::SinglePng},
+    {"clip.webm", OutputKind::Video},
     {"out.avi", std::nullopt},
     {"out", std::nullopt},
     {"dir.mp4/out", std::nullopt},
@@ -102,13 +112,17 @@ TEST(CommandLineValues, SequenceNamesFillTheField) {
     EXPECT_EQ(sequencePath("a%3db.png", 5), "a  5b.png");
 }
 
-TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeText) {
-    const std::string text =
-        "[STREAM]\ncodec_name=h264\ncodec_type=video\nwidth=1280\nheight=720\nr_frame_rate=30000/1001\n"
-        "avg_frame_rate=30000/1001\nduration=10.010000\n[/STREAM]\n"
-        "[STREAM]\ncodec_name=aac\ncodec_type=audio\nsample_rate=48000\nchannels=2\nr_frame_rate=0/0\n"
-        "avg_frame_rate=0/0\nduration=10.000000\n[/STREAM]\n"
-        "[FORMAT]\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nduration=10.010000\n[/FORMAT]\n";
+TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeJson) {
+    const std::string text = R"({
+        "streams": [
+            {"codec_name": "h264", "codec_type": "video", "width": 1280, "height": 720,
+             "r_frame_rate": "30000/1001", "avg_frame_rate": "30000/1001", "duration": "10.010000",
+             "sample_aspect_ratio": "1:1"},
+            {"codec_name": "aac", "codec_type": "audio", "sample_rate": "48000", "channels": 2,
+             "r_frame_rate": "0/0", "avg_frame_rate": "0/0", "duration": "10.000000"}
+        ],
+        "format": {"format_name": "mov,mp4,m4a,3gp,3g2,mj2", "duration": "10.010000"}
+    })";
     const MediaInfo info = parseProbeOutput("clip.mp4", text);
     ASSERT_TRUE(info.video);
     EXPECT_EQ(info.video->width, 1280);
@@ -116,29 +130,84 @@ TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeText) {
     EXPECT_EQ(info.video->frameRate.numerator, 30000);
     EXPECT_EQ(info.video->frameRate.denominator, 1001);
     EXPECT_DOUBLE_EQ(info.video->duration, 10.01);
+    EXPECT_EQ(info.video->rotation, 0);
+    EXPECT_EQ(info.video->displayWidth(), 1280);
     ASSERT_TRUE(info.audio);
     EXPECT_EQ(info.audio->codec, "aac");
     EXPECT_EQ(info.audio->channels, 2);
     EXPECT_EQ(info.audio->sampleRate, 48000);
     EXPECT_FALSE(info.isStill);
+    EXPECT_THROW(parseProbeOutput("clip.mp4", "[STREAM]\ncodec_type=video\n"), RenderError);
+}
+
+struct ShapeCase {
+    const char* stream;  // the video stream's JSON fields besides the type
+    int rotation;
+    int shownWidth;
+    int shownHeight;
+};
+const ShapeCase kShapes[] = {
+    // A phone held upright: stored landscape, a quarter turn in the display matrix (either sign).
+    {R"("width": 640, "height": 360, "side_data_list": [{"side_data_type": "Display Matrix", "rotation": -90}])",
+     90, 360, 640},
+    {R"("width": 640, "height": 360, "side_data_list": [{"side_data_type": "Display Matrix", "rotation": 90}])",
+     270, 360, 640},
+    {R"("width": 640, "height": 360, "side_data_list": [{"rotation": 180}])", 180, 640, 360},
+    {R"("width": 640, "height": 360, "tags": {"rotate": "90"})", 90, 360, 640},
+    // Anamorphic: 720x576 stored, 16:9 shown.
+    {R"("width": 720, "height": 576, "sample_aspect_ratio": "64:45")", 0, 1024, 576},
+    {R"("width": 160, "height": 90, "sample_aspect_ratio": "2:1", "tags": {"rotate": "270"})", 270, 90, 320},
+    {R"("width": 160, "height": 90, "sample_aspect_ratio": "0:1")", 0, 160, 90},
+};
+
+TEST(MediaProbe, PicturesAreShownUprightWithSquarePixels) {
+    for (const ShapeCase& c : kShapes) {
+        const std::string text = std::string(R"({"streams": [{"codec_type": "video", )") + c.stream +
+                                 R"(}], "format": {"format_name": "mov"}})";
+        const MediaInfo info = parseProbeOutput("clip.mov", text);
+        ASSERT_TRUE(info.video) << c.stream;
+        EXPECT_EQ(info.video->rotation, c.rotation) << c.stream;
+        EXPECT_EQ(info.video->displayWidth(), c.shownWidth) << c.stream;
+        EXPECT_EQ(info.video->displayHeight(), c.shownHeight) << c.stream;
+    }
 }
 
 TEST(MediaProbe, ImageDemuxersMeanAStill) {
     const char* const formats[] = {"png_pipe", "image2", "jpeg_pipe"};
     for (const char* format : formats) {
-        const std::string text = "[STREAM]\ncodec_type=video\nwidth=64\nheight=48\navg_frame_rate=0/0\n"
-                                 "r_frame_rate=25/1\n[/STREAM]\n[FORMAT]\nformat_name=" +
-                                 std::string(format) + "\n[/FORMAT]\n";
+        const std::string text = std::string(R"({"streams": [{"codec_type": "video", "width": 64, "height": 48,
+            "avg_frame_rate": "0/0", "r_frame_rate": "25/1"}], "format": {"format_name": ")") + format + "\"}}";
         const MediaInfo info = parseProbeOutput("picture", text);
         EXPECT_TRUE(info.isStill) << format;
         ASSERT_TRUE(info.video) << format;
         EXPECT_EQ(info.video->frameRate.numerator, 25) << "the base rate stands in for a missing average";
         EXPECT_FALSE(info.audio) << format;
     }
-    const MediaInfo sound = parseProbeOutput("song.wav", "[STREAM]\ncodec_type=audio\ncodec_name=pcm_s16le\n"
-                                                         "[/STREAM]\n[FORMAT]\nformat_name=wav\n[/FORMAT]\n");
+    const MediaInfo sound = parseProbeOutput(
+        "song.wav", R"({"streams": [{"codec_type": "audio", "codec_name": "pcm_s16le"}], "format": {"format_name": "wav"}})");
     EXPECT_FALSE(sound.video);
     EXPECT_FALSE(sound.isStill);
+}
+
+struct FitCase {
+    FrameSize from;
+    FrameSize to;
+    Fit fit;
+    const char* filter;
+};
+const FitCase kFits[] = {
+    {{360, 640}, {640, 360}, Fit::Contain, "scale=203:360:flags=bicubic,setsar=1,pad=640:360:218:0:black"},
+    {{360, 640}, {640, 360}, Fit::Cover, "scale=640:1138:flags=bicubic,setsar=1,crop=640:360:0:389"},
+    {{360, 640}, {640, 360}, Fit::Stretch, "scale=640:360:flags=bicubic,setsar=1"},
+    {{1920, 1080}, {640, 360}, Fit::Contain, "scale=640:360:flags=bicubic,setsar=1"},
+    {{1024, 576}, {720, 576}, Fit::Contain, "scale=720:405:flags=bicubic,setsar=1,pad=720:576:0:85:black"},
+    {{100, 100}, {64, 36}, Fit::Cover, "scale=64:64:flags=bicubic,setsar=1,crop=64:36:0:14"},
+};
+
+TEST(InputShape, OtherShapesAreFittedAsAsked) {
+    for (const FitCase& c : kFits)
+        EXPECT_EQ(fitFilter(c.from, c.to, c.fit), c.filter)
+            << c.from.width << "x" << c.from.height << " into " << c.to.width << "x" << c.to.height;
 }
 
 struct SheetCase {
@@ -183,6 +252,9 @@ const Accepted kAccepted[] = {
     {"Style", "Custom", 0, 0.0f, true},        {"Style", "4", 0, 4.0f, true},
     {"Quality", "high", 21, 2.0f, true},       {"Quality", "Full 1920", 21, 3.0f, true},
     {"Beat Reveal", "4 Beats", 18, 2.0f, true}, {"Reset", "on", 22, 1.0f, false},
+    // A number is the choice's number whatever the names start with; a name is the name.
+    {"Beat Reveal", "1", 18, 1.0f, true},      {"Beat Reveal", "1 Beat", 18, 4.0f, true},
+    {"Beat Reveal", "1 beat", 18, 4.0f, true}, {"Beat Reveal", "0", 18, 0.0f, true},
 };
 
 TEST_F(ParameterMatching, ValuesAreSentInTheParameterOwnUnits) {
@@ -209,7 +281,8 @@ const Refused kRefused[] = {
     {"Flow Scal", "3", "no parameter \"Flow Scal\"; closest: \"Flow Scale\""},
     {"opacity", "1", "closest: \"FX Opacity\""},
     {"Style", "Smokey", "\"Style\" has no choice \"Smokey\"; closest: \"Smoke\""},
-    {"Style", "11", "has no choice \"11\""},
+    {"Style", "11", "has no choice numbered 11 (choices: 0 \"Custom\", 1 \"Oil Smear\""},
+    {"Beat Reveal", "5", "has no choice numbered 5"},
     {"Quality", "ultra", "choices: \"Draft 640\", \"Normal 960\", \"High 1280\", \"Full 1920\""},
     {"Audio FFT", "1", "\"Audio FFT\" is a buffer the tool fills from the sound"},
     {"Reset", "maybe", "is a switch"},
@@ -372,6 +445,201 @@ TEST(ProgressText, BarShowsFramesRateAndTimeLeft) {
     EXPECT_EQ(Progress::barLine(1, 100, 0.0, 4), "[----] 1/100 frames  0.0 fps  ETA ?");
     EXPECT_EQ(Progress::duration(59.4), "59 s");
     EXPECT_EQ(Progress::duration(125.0), "2:05");
+}
+
+TEST(ProgressText, KeyValueStreamLikeFfmpegs) {
+    EXPECT_EQ(Progress::streamBlock(45, 120, 15.0, 1.5, "continue"),
+              "frame=45\ntotal_frames=120\nfps=15.00\nout_time_us=1500000\nout_time=00:00:01.500000\n"
+              "progress=continue\n");
+    EXPECT_EQ(Progress::streamBlock(0, 0, 0.0, 3725.25, "end"),
+              "frame=0\ntotal_frames=0\nfps=0.00\nout_time_us=3725250000\nout_time=01:02:05.250000\nprogress=end\n");
+}
+
+// --- keyframe tracks ---
+
+struct TrackCase {
+    toolkit::ParameterTrack::Kind kind;
+    toolkit::Interpolation interpolation;
+    double seconds;
+    float value;
+};
+const TrackCase kTrackValues[] = {
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, -1.0, 0.2f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 1.0, 0.2f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 2.0, 0.4f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 3.0, 0.6f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 5.0, 0.6f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 6.0, 0.3f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Linear, 99.0, 0.0f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Smooth, 1.5, 0.2f + 0.4f * 0.15625f},
+    {toolkit::ParameterTrack::Kind::Glide, toolkit::Interpolation::Smooth, 2.0, 0.4f},
+    {toolkit::ParameterTrack::Kind::Hold, toolkit::Interpolation::Linear, 2.999, 0.2f},
+    {toolkit::ParameterTrack::Kind::Hold, toolkit::Interpolation::Linear, 3.0, 0.6f},
+    {toolkit::ParameterTrack::Kind::Hold, toolkit::Interpolation::Linear, 6.5, 0.6f},
+};
+
+TEST(Automation, ValuesBetweenKeysGlideOrHold) {
+    for (const TrackCase& c : kTrackValues) {
+        toolkit::ParameterTrack track;
+        track.kind = c.kind;
+        track.interpolation = c.interpolation;
+        track.keys = {{1.0, 0.2f}, {3.0, 0.6f}, {5.0, 0.6f}, {7.0, 0.0f}};
+        EXPECT_NEAR(toolkit::trackValue(track, c.seconds), c.value, 1e-6) << c.seconds << " s";
+    }
+}
+
+TEST(Automation, EventsFireOnTheFirstFrameAtOrPastTheirTime) {
+    toolkit::ParameterTrack reset;
+    reset.kind = toolkit::ParameterTrack::Kind::Event;
+    reset.keys = {{0.0, 1.0f}, {2.0, 1.0f}};
+    const double frame = 1.0 / 30.0;
+    int fired = 0;
+    std::vector<int> frames;
+    double previous = -1.0;
+    for (int index = 0; index < 90; ++index) {
+        const double now = index * frame;
+        if (toolkit::trackFires(reset, previous, now)) {
+            ++fired;
+            frames.push_back(index);
+        }
+        previous = now;
+    }
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(frames, (std::vector<int>{0, 60}));
+}
+
+TEST_F(ParameterMatching, TracksAreCheckedLikeParameters) {
+    const toolkit::ParameterTrack flow =
+        toolkit::resolveTrack(toolkit::parseTrack("flow", "0:0.2, 4:1"), plugin->parameters);
+    EXPECT_EQ(flow.name, "Flow");
+    EXPECT_EQ(flow.kind, toolkit::ParameterTrack::Kind::Glide);
+    ASSERT_EQ(flow.keys.size(), 2u);
+    EXPECT_FLOAT_EQ(flow.keys[1].value, 1.0f);
+    const toolkit::ParameterTrack style =
+        toolkit::resolveTrack(toolkit::parseTrack("Style", "0:Oil Smear, 2:smoke"), plugin->parameters);
+    EXPECT_EQ(style.kind, toolkit::ParameterTrack::Kind::Hold);
+    EXPECT_TRUE(style.isMenuChoice);
+    EXPECT_FLOAT_EQ(style.keys[1].value, 3.0f);
+    const toolkit::LookTrack written = toolkit::lookTrack(style, plugin->parameters.find("Style"));
+    EXPECT_EQ(toolkit::formatTrack(written), "0:Oil Smear, 2:Smoke");
+    const toolkit::ParameterTrack reset = toolkit::resolveTrack(toolkit::parseTrack("Reset", "2, 6.5"), plugin->parameters);
+    EXPECT_EQ(reset.kind, toolkit::ParameterTrack::Kind::Event);
+    EXPECT_EQ(toolkit::formatTrack(toolkit::lookTrack(reset, plugin->parameters.find("Reset"))), "2, 6.5");
+
+    const std::tuple<const char*, const char*, const char*> refused[] = {
+        {"Flw", "1:0.5", "no parameter \"Flw\"; closest: \"Flow\""},
+        {"Flow", "1", "key at 1 s for \"Flow\" has no value"},
+        {"Audio FFT", "0:1", "is a buffer"},
+        {"Flow", "0:2", "outside its range 0 .. 1"},
+        {"Style", "0:Chalk", "\"Style\" has no choice \"Chalk\""},
+    };
+    for (const auto& [name, keys, message] : refused) {
+        try {
+            toolkit::resolveTrack(toolkit::parseTrack(name, keys), plugin->parameters);
+            ADD_FAILURE() << name;
+        } catch (const RenderError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+}
+
+// --- outputs put in place together ---
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(StagedOutputs, AllFilesOrNone) {
+    char pattern[] = "/tmp/staged-outputs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/a.txt") << "old a";
+    {
+        // The second destination is a folder, so it cannot be replaced: the first must come back as it was.
+        mkdir((folder + "/b.txt").c_str(), 0755);
+        StagedOutputs outputs;
+        std::ofstream(outputs.stage(folder + "/a.txt")) << "new a";
+        std::ofstream(outputs.stage(folder + "/b.txt")) << "new b";
+        EXPECT_THROW(outputs.commit(), RenderError);
+        EXPECT_EQ(contents(folder + "/a.txt"), "old a");
+        rmdir((folder + "/b.txt").c_str());
+    }
+    {
+        StagedOutputs outputs;
+        outputs.makeFolders(folder + "/new/deeper/c.txt");
+        std::ofstream(outputs.stage(folder + "/new/deeper/c.txt")) << "c";
+        std::ofstream(outputs.stage(folder + "/a.txt")) << "newer a";
+        // Dropped without commit: nothing changes, and the folders made for it go again.
+    }
+    EXPECT_EQ(contents(folder + "/a.txt"), "old a");
+    struct stat status {};
+    EXPECT_NE(stat((folder + "/new").c_str(), &status), 0);
+    {
+        StagedOutputs outputs;
+        outputs.makeFolders(folder + "/new/c.txt");
+        std::ofstream(outputs.stage(folder + "/new/c.txt")) << "c";
+        std::ofstream(outputs.stage(folder + "/a.txt")) << "newer a";
+        outputs.commit();
+    }
+    EXPECT_EQ(contents(folder + "/a.txt"), "newer a");
+    EXPECT_EQ(contents(folder + "/new/c.txt"), "c");
+    // Only the outputs are left: no staging folder, no second name of a replaced file.
+    int entries = 0;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = readdir(dir)) entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+    closedir(dir);
+    EXPECT_EQ(entries, 2);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// --- encoder commands per codec ---
+
+TEST(EncoderCommand, EachCodecHasItsEncoderPixelFormatAndContainer) {
+    struct Case {
+        const char* path;
+        Codec codec;
+        std::vector<std::string> expected;  // consecutive arguments that must appear
+    };
+    const Case cases[] = {
+        {"a.mp4", Codec::H264, {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"}},
+        {"a.mov", Codec::ProRes4444, {"-c:v", "prores_ks", "-profile:v", "4", "-vendor", "apl0", "-pix_fmt", "yuva444p10le"}},
+        {"a.mov", Codec::ProRes422HQ, {"-profile:v", "3", "-vendor", "apl0", "-pix_fmt", "yuv422p10le"}},
+        {"a.mov", Codec::HapAlpha, {"-c:v", "hap", "-format", "hap_alpha"}},
+        {"a.mov", Codec::HapQ, {"-format", "hap_q"}},
+        {"a.webm", Codec::Vp9, {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-crf", "31"}},
+        {"a.webm", Codec::Vp9, {"-map", "1:a:0", "-c:a", "libopus"}},
+        {"a.mov", Codec::Hap, {"-vf", "vflip,pad=ceil(iw/4)*4:ceil(ih/4)*4"}},
+        {"a.mkv", Codec::H264, {"-c:a", "copy", "-f", "matroska"}},
+    };
+    for (const Case& c : cases) {
+        VideoEncoding encoding;
+        encoding.path = c.path;
+        encoding.codec = c.codec;
+        encoding.width = 64;
+        encoding.height = 36;
+        encoding.frameRate = {30, 1};
+        encoding.soundPath = "in.wav";
+        encoding.soundCodec = "pcm_s16le";
+        encoding.soundStart = 2.5;
+        encoding.duration = 1.0;
+        const std::vector<std::string> command = encoderCommand(encoding, "out.tmp");
+        EXPECT_NE(std::search(command.begin(), command.end(), c.expected.begin(), c.expected.end()), command.end())
+            << c.path << " " << codecInfo(c.codec).name << ": " << c.expected.front();
+        const std::vector<std::string> seek = {"-ss", "2.500000", "-t", "1.000000", "-i", "in.wav"};
+        EXPECT_NE(std::search(command.begin(), command.end(), seek.begin(), seek.end()), command.end())
+            << "the sound starts where the picture does";
+        EXPECT_EQ(command.back(), "out.tmp");
+    }
+    for (const CodecInfo& info : codecTable())
+        for (const char* container : info.containers) EXPECT_TRUE(containerTakes(info.codec, container));
+    EXPECT_FALSE(containerTakes(Codec::Hap, "mp4"));
+    EXPECT_EQ(defaultCodecFor("mov"), Codec::ProRes4444);
+    EXPECT_EQ(defaultCodecFor("webm"), Codec::Vp9);
+    EXPECT_EQ(defaultCodecFor("mp4"), Codec::H264);
+    EXPECT_FALSE(defaultCodecFor("avi"));
 }
 
 double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -3,7 +3,7 @@
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/loaded_plugin.h"
 #include "toolkit/media_probe.h"
-#include "toolkit/output_file.h"
+#include "toolkit/staged_outputs.h"
 #include "toolkit/png_writer.h"
 #include "toolkit/render_error.h"
 #include "ffglhost/gl_call_counter.h"
@@ -62,20 +62,23 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 SourceSpec chooseSource(const LiveOptions& options) {
     SourceSpec spec;
     spec.audioGain = options.audioGain;
-    spec.format = {1280, 720, {30, 1}};
+    spec.format.width = 1280;
+    spec.format.height = 720;
+    spec.format.frameRate = {30, 1};
     if (!options.camera.empty()) {
         struct stat status {};
         if (stat(options.camera.c_str(), &status) != 0)
             throw render::RenderError("camera '" + options.camera + "' does not exist");
         spec.kind = SourceKind::Camera;
         spec.path = options.camera;
-        spec.format = {640, 480, {30, 1}};
+        spec.format.width = 640;
+        spec.format.height = 480;
     } else if (!options.input.empty()) {
         const render::MediaInfo media = render::probeMedia(options.input);
         if (!media.video) throw render::RenderError("'" + options.input + "' has no picture");
         spec.kind = media.isStill ? SourceKind::Still : SourceKind::Video;
         spec.path = options.input;
-        int width = media.video->width, height = media.video->height;
+        int width = media.video->displayWidth(), height = media.video->displayHeight();
         // Beyond 1280 wide the software GL cannot keep a live pace; the shape is kept.
         if (width > 1280) {
             height = static_cast<int>(std::lround(height * 1280.0 / width));
@@ -645,8 +648,8 @@ void Session::snapshot() {
         if (stat(path.c_str(), &status) != 0) break;
     }
     try {
-        render::OutputFile file(path);
-        render::writePng(file.temporaryPath(), rgba.data(), host_->width(), host_->height(), 3);
+        render::StagedOutputs file;
+        render::writePng(file.stage(path), rgba.data(), host_->width(), host_->height(), 3);
         file.commit();
         notify("snapshot " + path);
     } catch (const std::exception& failure) {

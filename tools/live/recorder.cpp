@@ -1,9 +1,11 @@
 #include "tools/live/recorder.h"
 
-#include "toolkit/output_file.h"
+#include "toolkit/encoder_formats.h"
 #include "toolkit/png_outputs.h"
 #include "toolkit/render_error.h"
 #include "toolkit/video_encoder.h"
+
+#include <unistd.h>
 
 #include <cmath>
 
@@ -23,29 +25,32 @@ std::string extensionOf(const std::string& path) {
 
 void checkRecordingName(const std::string& path) {
     const std::string extension = extensionOf(path);
-    const bool video = extension == "mp4" || extension == "mov" || extension == "mkv";
+    const bool video = render::defaultCodecFor(extension).has_value();
     const bool sequence = extension == "png" && render::isSequencePattern(path);
     if (!video && !sequence)
-        throw render::RenderError("cannot record to '" + path +
-                                  "': use .mp4, .mov or .mkv, or a numbered .png sequence such as frames/f_%05d.png");
-    render::checkWritableFolder(path);
+        throw render::RenderError("cannot record to '" + path + "': use " + render::videoExtensionsText() +
+                                  ", or a numbered .png sequence such as frames/f_%05d.png");
+    const std::string folder = render::folderOf(path);
+    if (access(folder.c_str(), W_OK) != 0)
+        throw render::RenderError("cannot record to '" + path + "': folder '" + folder + "' is not writable");
 }
 
 std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
-                                                     render::Rational rate) {
+                                                     render::Rational rate, render::StagedOutputs& outputs) {
     checkRecordingName(path);
     const std::string extension = extensionOf(path);
-    if (extension == "mp4" || extension == "mov" || extension == "mkv") {
+    if (const std::optional<render::Codec> codec = render::defaultCodecFor(extension)) {
         render::VideoEncoding encoding;
         encoding.path = path;
+        encoding.codec = *codec;
         encoding.width = width;
         encoding.height = height;
         encoding.frameRate = rate;
         // Live: the encoder must keep up with the window on the same cores.
-        encoding.preset = "veryfast";
-        return std::make_unique<render::VideoEncoder>(encoding);
+        encoding.settings.preset = "veryfast";
+        return std::make_unique<render::VideoEncoder>(encoding, outputs);
     }
-    return std::make_unique<render::PngSequence>(path, width, height);
+    return std::make_unique<render::PngSequence>(outputs, path, width, height);
 }
 
 int64_t framesDue(double seconds, render::Rational rate) {
@@ -55,14 +60,15 @@ int64_t framesDue(double seconds, render::Rational rate) {
 }
 
 Recorder::Recorder(const std::string& path, int width, int height, render::Rational rate)
-    : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate)) {
+    : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate, outputs_)) {
     thread_ = std::thread([this] { run(); });
 }
 
 Recorder::~Recorder() {
     queue_.abandon();
     if (thread_.joinable()) thread_.join();
-    // The sink goes without finish(): its temporary output goes with it.
+    // The sink goes without finish() and the staged files with the outputs: nothing is left behind.
+    sink_.reset();
 }
 
 void Recorder::run() {
@@ -98,6 +104,7 @@ void Recorder::finish() {
     }
     if (written_ == 0) throw render::RenderError("recording '" + path_ + "' has no frames");
     sink_->finish();
+    outputs_.commit();
 }
 
 }  // namespace live

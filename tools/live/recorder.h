@@ -6,6 +6,7 @@
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_sink.h"
 #include "toolkit/media_probe.h"
+#include "toolkit/staged_outputs.h"
 
 #include <atomic>
 #include <memory>
@@ -20,10 +21,11 @@ namespace live {
 // Throws render::RenderError unless `path` names something a recording can be written as, in a writable folder.
 void checkRecordingName(const std::string& path);
 
-// Checks the name and makes the sink for it: H.264 for .mp4/.mov/.mkv, a PNG sequence for a name with a frame
-// number field and .png. Throws render::RenderError for anything else.
+// Checks the name and makes the sink for it, staged in `outputs`: a video in the codec the render tool gives its
+// extension, or a PNG sequence for a name with a frame number field and .png. Throws render::RenderError for
+// anything else.
 std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
-                                                     render::Rational rate);
+                                                     render::Rational rate, render::StagedOutputs& outputs);
 
 // How many output frames at `rate` are due by `seconds` (frames 0 .. n-1 have their times at or before it).
 int64_t framesDue(double seconds, render::Rational rate);
@@ -48,6 +50,7 @@ private:
 
     std::string path_;
     render::Rational rate_;
+    render::StagedOutputs outputs_;  // before the sink, which writes into it
     std::unique_ptr<render::FrameSink> sink_;
     render::BoundedQueue<std::vector<uint8_t>> queue_{4};
     int64_t queued_ = 0;

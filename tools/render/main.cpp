@@ -1,16 +1,24 @@
-// morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line and
-// render_job.h for how a render runs.
+// morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line,
+// render_plan.h for what is checked before a render and render_job.h for how it runs.
 #include "toolkit/render_error.h"
+#include "toolkit/subprocess.h"
 #include "render_job.h"
 #include "render_options.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace {
 
-void stopRendering(int) { render::gInterrupted.store(true); }
+// Children first: a child blocked on its input (a FIFO nobody writes) blocks the tool's read, and only its
+// end lets the tool see the flag and stop.
+void stopRendering(int signal) {
+    int expected = 0;
+    render::gStopSignal.compare_exchange_strong(expected, signal);
+    render::killAllChildren();
+}
 
 void installSignalHandlers() {
     // A pipe to an ffmpeg that went away must be an error to report, not a silent death.
@@ -20,6 +28,17 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+int failed(const std::string& message) {
+    // A stop asked for by a signal explains every failure it caused: the children it ended, the read cut off.
+    if (const int signal = render::gStopSignal.load()) {
+        std::fprintf(stderr, "morvanith-render: error: interrupted by %s; nothing written\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + signal;
+    }
+    std::fprintf(stderr, "morvanith-render: error: %s\n", message.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -33,12 +52,17 @@ int main(int argc, char** argv) {
             std::fputs(render::listParameters(options).c_str(), stdout);
             return 0;
         }
+        if (options.printParameters || !options.saveLook.empty()) {
+            const std::string look = render::lookOfCommandLine(options);
+            if (options.printParameters) std::fputs(look.c_str(), stdout);
+            return render::gStopSignal.load() ? failed("") : 0;
+        }
         render::runRender(options);
         return 0;
-    } catch (const render::RenderError& error) {
-        std::fprintf(stderr, "morvanith-render: error: %s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        return failed("out of memory: the frames of this render do not fit; a smaller --size needs less (each "
+                      "frame in flight takes width x height x 4 bytes, and about a dozen are in flight)");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvanith-render: error: %s\n", error.what());
+        return failed(error.what());
     }
-    return 1;
 }

@@ -38,8 +38,35 @@ std::string Progress::barLine(int64_t done, int64_t total, double fps, int width
     return counts;
 }
 
+std::string Progress::streamBlock(int64_t done, int64_t total, double fps, double outSeconds, const char* state) {
+    const long long micros = std::llround(std::max(0.0, outSeconds) * 1e6);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "frame=%lld\ntotal_frames=%lld\nfps=%.2f\nout_time_us=%lld\nout_time=%02lld:%02lld:%02lld.%06lld\n"
+                  "progress=%s\n",
+                  static_cast<long long>(done), static_cast<long long>(total), fps, micros, micros / 3600000000LL,
+                  micros / 60000000LL % 60, micros / 1000000LL % 60, micros % 1000000LL, state);
+    return text;
+}
+
+void Progress::streamTo(FILE* stream, Rational frameRate) {
+    keyValues_ = stream;
+    frameRate_ = frameRate;
+}
+
+void Progress::writeStream(const char* state) {
+    if (!keyValues_) return;
+    const double now = elapsed();
+    const double seconds = frameRate_.valid() ? static_cast<double>(done_) / frameRate_.value() : 0.0;
+    std::fputs(streamBlock(done_, total_, now > 0.0 ? static_cast<double>(done_) / now : 0.0, seconds, state).c_str(),
+               keyValues_);
+    std::fflush(keyValues_);
+    lastStream_ = now;
+}
+
 void Progress::frameDone() {
     ++done_;
+    if (keyValues_ && (lastStream_ < 0.0 || elapsed() - lastStream_ >= 0.5)) writeStream("continue");
     if (style_ == Style::Quiet) return;
     const double now = elapsed();
     const double fps = now > 0.0 ? static_cast<double>(done_) / now : 0.0;
@@ -59,6 +86,8 @@ void Progress::frameDone() {
 }
 
 void Progress::finish(const std::string& destination) {
+    writeStream("end");
+    keyValues_ = nullptr;
     if (style_ == Style::Quiet) return;
     if (barShown_) std::fputs("\n", stream_);
     const double seconds = elapsed();
@@ -69,6 +98,8 @@ void Progress::finish(const std::string& destination) {
 }
 
 void Progress::abandon() {
+    writeStream("error");
+    keyValues_ = nullptr;
     if (barShown_) {
         std::fputs("\r\033[K", stream_);
         std::fflush(stream_);

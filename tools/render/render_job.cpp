@@ -1,5 +1,7 @@
 #include "render_job.h"
 
+#include "parameter_listing.h"
+#include "render_plan.h"
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_host.h"
@@ -11,9 +13,13 @@
 #include "toolkit/png_outputs.h"
 #include "progress.h"
 #include "toolkit/render_error.h"
+#include "toolkit/staged_outputs.h"
+#include "toolkit/version.h"
 #include "toolkit/video_encoder.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -24,105 +30,11 @@
 
 namespace render {
 
-std::atomic<bool> gInterrupted{false};
+std::atomic<int> gStopSignal{0};
 
 namespace {
 
-constexpr double kDefaultSeconds = 4.0;  // the test scene and stills
-constexpr FrameSize kSceneSize{960, 540};
-constexpr Rational kDefaultRate{30, 1};
 constexpr size_t kQueueDepth = 3;
-
-// What the render reads: where the pictures and the sound come from, at what size, rate and length.
-struct InputPlan {
-    enum class Kind { Scene, Still, Video } kind = Kind::Scene;
-    std::string path;
-    SourceFormat format;
-    int64_t frames = 0;         // expected; a video may end sooner
-    bool framesLimited = false;  // the user asked for a length (or the input has none of its own)
-    std::string soundPath;
-    std::string soundCodec;
-    int soundChannels = 0;
-};
-
-InputPlan planInput(const RenderOptions& options) {
-    InputPlan plan;
-    std::optional<MediaInfo> media;
-    if (!options.input.empty()) {
-        media = probeMedia(options.input);
-        if (!media->video) throw RenderError("'" + options.input + "' has no picture (no video stream)");
-        plan.kind = media->isStill ? InputPlan::Kind::Still : InputPlan::Kind::Video;
-        plan.path = options.input;
-        plan.format.width = media->video->width;
-        plan.format.height = media->video->height;
-        if (plan.format.width < 1 || plan.format.height < 1)
-            throw RenderError("cannot tell the picture size of '" + options.input + "'; give --size");
-    } else {
-        plan.format.width = kSceneSize.width;
-        plan.format.height = kSceneSize.height;
-    }
-    if (options.size) {
-        plan.format.width = options.size->width;
-        plan.format.height = options.size->height;
-    }
-
-    if (options.frameRate) {
-        plan.format.frameRate = *options.frameRate;
-    } else if (plan.kind == InputPlan::Kind::Video) {
-        if (!media->video->frameRate.valid())
-            throw RenderError("cannot tell the frame rate of '" + options.input + "'; give --fps");
-        plan.format.frameRate = media->video->frameRate;
-    } else {
-        plan.format.frameRate = kDefaultRate;
-    }
-    const double rate = plan.format.frameRate.value();
-
-    plan.framesLimited = true;
-    if (options.frames) {
-        plan.frames = *options.frames;
-    } else if (options.duration) {
-        plan.frames = std::max<int64_t>(1, std::llround(*options.duration * rate));
-    } else if (plan.kind == InputPlan::Kind::Video) {
-        const double seconds = media->video->duration > 0.0 ? media->video->duration : media->duration;
-        plan.frames = std::max<int64_t>(1, std::llround(seconds * rate));
-        plan.framesLimited = seconds <= 0.0;
-    } else {
-        plan.frames = std::llround(kDefaultSeconds * rate);
-    }
-    if (options.outputKind == OutputKind::SinglePng && options.frame) {
-        plan.frames = *options.frame + 1;
-        plan.framesLimited = true;
-    }
-
-    if (!options.audio.empty()) {
-        const MediaInfo sound = probeMedia(options.audio);
-        if (!sound.audio) throw RenderError("'" + options.audio + "' has no sound (no audio stream)");
-        plan.soundPath = options.audio;
-        plan.soundCodec = sound.audio->codec;
-        plan.soundChannels = sound.audio->channels;
-    } else if (media && media->audio) {
-        plan.soundPath = options.input;
-        plan.soundCodec = media->audio->codec;
-        plan.soundChannels = media->audio->channels;
-    }
-    return plan;
-}
-
-std::vector<ParameterSetting> resolveSettings(const RenderOptions& options, const ParameterTable& table) {
-    std::vector<ParameterSetting> settings;
-    if (!options.style.empty()) settings.push_back(table.resolve("Style", options.style));
-    if (!options.quality.empty()) settings.push_back(table.resolve("Quality", options.quality));
-    if (options.opacity) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(*options.opacity));
-        settings.push_back(table.resolve("FX Opacity", value));
-    }
-    for (const std::string& assignment : options.parameters) {
-        const auto [name, value] = splitAssignment(assignment);
-        settings.push_back(table.resolve(name, value));
-    }
-    return settings;
-}
 
 struct SourceFrame {
     int64_t index = 0;
@@ -174,7 +86,7 @@ private:
 };
 
 void checkInterrupted() {
-    if (gInterrupted.load()) throw RenderError("interrupted; nothing written");
+    if (gStopSignal.load()) throw RenderError("interrupted; nothing written");
 }
 
 std::string destinationText(const RenderOptions& options) {
@@ -183,52 +95,131 @@ std::string destinationText(const RenderOptions& options) {
     return text;
 }
 
-}  // namespace
+std::string lookHeading(const LoadedPlugin& plugin) {
+    return "Look for " + plugin.identity.name + ", written by " + toolkit::versionLine("morvanith-render");
+}
 
-std::string listParameters(const RenderOptions& options) { return describePlugin(*loadPlugin(options.plugin)); }
-
-RenderReport runRender(const RenderOptions& options) {
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
-    HostSettings host;
-    host.parameters = resolveSettings(options, plugin->parameters);
-    const InputPlan plan = planInput(options);
-    host.width = plan.format.width;
-    host.height = plan.format.height;
-    host.frameRate = plan.format.frameRate;
-    host.bpm = options.bpm;
-
-    // Outputs first: an unwritable destination fails before any work is done.
+std::vector<std::unique_ptr<FrameSink>> openSinks(const RenderOptions& options, const InputPlan& input,
+                                                  StagedOutputs& outputs) {
     std::vector<std::unique_ptr<FrameSink>> sinks;
+    const int width = input.format.width;
+    const int height = input.format.height;
     switch (options.outputKind) {
         case OutputKind::Video: {
             VideoEncoding encoding;
             encoding.path = options.output;
-            encoding.width = host.width;
-            encoding.height = host.height;
-            encoding.frameRate = host.frameRate;
-            encoding.crf = options.crf;
-            encoding.preset = options.preset;
-            encoding.soundPath = plan.soundPath;
-            encoding.soundCodec = plan.soundCodec;
-            encoding.duration = static_cast<double>(plan.frames) / host.frameRate.value();
-            sinks.push_back(std::make_unique<VideoEncoder>(encoding));
+            encoding.codec = options.codec.value_or(*defaultCodecFor(lowerExtension(options.output)));
+            encoding.settings.quality = options.crf;
+            encoding.settings.preset = options.preset;
+            encoding.width = width;
+            encoding.height = height;
+            encoding.frameRate = input.format.frameRate;
+            encoding.soundPath = input.soundPath;
+            encoding.soundCodec = input.soundCodec;
+            encoding.soundStart = input.soundStart;
+            encoding.duration = static_cast<double>(input.frames) / input.format.frameRate.value();
+            sinks.push_back(std::make_unique<VideoEncoder>(encoding, outputs));
             break;
         }
         case OutputKind::PngSequence:
-            sinks.push_back(std::make_unique<PngSequence>(options.output, host.width, host.height));
+            sinks.push_back(std::make_unique<PngSequence>(outputs, options.output, width, height));
             break;
         case OutputKind::SinglePng:
-            sinks.push_back(
-                std::make_unique<SingleFramePng>(options.output, host.width, host.height, plan.frames - 1));
+            sinks.push_back(std::make_unique<SingleFramePng>(outputs, options.output, width, height, input.frames - 1));
             break;
     }
     if (!options.contactSheet.empty())
-        sinks.push_back(std::make_unique<ContactSheet>(options.contactSheet, host.width, host.height, plan.frames,
+        sinks.push_back(std::make_unique<ContactSheet>(outputs, options.contactSheet, width, height, input.frames,
                                                        options.sheetTiles));
+    return sinks;
+}
+
+// Where the --progress stream goes: standard output, a file, or nowhere.
+struct ProgressStream {
+    FILE* file = nullptr;
+    bool owned = false;
+    explicit ProgressStream(const std::string& path) {
+        if (path.empty()) return;
+        if (path == "-") {
+            file = stdout;
+            return;
+        }
+        file = std::fopen(path.c_str(), "w");
+        if (!file) throw RenderError("cannot write the progress to '" + path + "': " + std::strerror(errno));
+        owned = true;
+    }
+    ~ProgressStream() {
+        if (owned) std::fclose(file);
+    }
+};
+
+}  // namespace
+
+std::string listParameters(const RenderOptions& options) {
+    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
+}
+
+std::string lookOfCommandLine(const RenderOptions& options) {
+    const std::optional<toolkit::Look> look = readLook(options);
+    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    RenderOptions sceneOnly = options;
+    sceneOnly.input.clear();
+    sceneOnly.audio.clear();
+    const RenderPlan plan = planRender(sceneOnly, *plugin, look);
+    // One small frame makes the plug-in apply the choices as a host's menu would; the values are read back
+    // from the instance, so a style's preset and the plug-in's own clamping are what the look holds.
+    HostSettings host;
+    host.width = 64;
+    host.height = 36;
+    host.parameters = plan.settings;
+    std::vector<toolkit::CurrentValue> values;
+    {
+        FrameHost frameHost(*plugin, host);
+        const std::vector<uint8_t> black(static_cast<size_t>(host.width) * host.height * 4, 0);
+        std::vector<uint8_t> finished;
+        frameHost.render(0, black, nullptr, finished);
+        frameHost.drain(finished);
+        values = frameHost.currentValues();
+    }
+    toolkit::Look result = toolkit::lookFromValues(plugin->parameters.records(), values);
+    for (const toolkit::ParameterTrack& track : plan.tracks)
+        result.tracks.push_back(toolkit::lookTrack(track, plugin->parameters.find(track.name)));
+    if (!options.saveLook.empty()) {
+        StagedOutputs folders;
+        folders.makeFolders(options.saveLook);
+        toolkit::saveLookFile(options.saveLook, result, lookHeading(*plugin));
+        folders.commit();
+    }
+    return toolkit::writeLook(result, lookHeading(*plugin));
+}
+
+RenderReport runRender(const RenderOptions& options) {
+    const std::optional<toolkit::Look> look = readLook(options);
+    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    const RenderPlan plan = planRender(options, *plugin, look);
+    const InputPlan& input = plan.input;
+    confirmOverwrite(options, existingOutputs(options, plan));
+    checkInterrupted();
+    if (options.verbose) std::fputs(describePlan(options, plan).c_str(), stderr);
+
+    HostSettings host;
+    host.parameters = plan.settings;
+    host.tracks = plan.tracks;
+    host.width = input.format.width;
+    host.height = input.format.height;
+    host.frameRate = input.format.frameRate;
+    host.bpm = options.bpm;
+
+    ProgressStream progressStream(options.progress);
+    StagedOutputs outputs;
+    for (const std::string& output : plan.outputs) outputs.makeFolders(output);
+    std::vector<std::unique_ptr<FrameSink>> sinks = openSinks(options, input, outputs);
 
     Progress::Style style = Progress::Style::Quiet;
     if (!options.quiet) style = isatty(STDERR_FILENO) ? Progress::Style::Bar : Progress::Style::Lines;
-    Progress progress(stderr, style, plan.frames);
+    Progress progress(stderr, style, input.frames);
+    progress.streamTo(progressStream.file, input.format.frameRate);
 
     BoundedQueue<SourceFrame> decoded(kQueueDepth);
     BoundedQueue<FinishedFrame> rendered(kQueueDepth);
@@ -247,36 +238,43 @@ RenderReport runRender(const RenderOptions& options) {
         progress.abandon();
         throw;
     }
-    const bool withSound = !plan.soundPath.empty() && frameHost->takesSpectrum();
+    const bool withSound = !input.soundPath.empty() && frameHost->takesSpectrum();
     if (!options.audio.empty() && !frameHost->takesSpectrum() && !options.quiet)
         std::fprintf(stderr, "morvanith-render: note: the plug-in has no FFT parameter; --audio only goes into "
                              "the video\n");
 
+    int64_t decodedFrames = 0;
+    std::string endProblem;
     std::thread reader([&] {
         try {
             std::unique_ptr<FrameSource> source;
-            if (plan.kind == InputPlan::Kind::Scene)
-                source = openTestScene(plan.format);
-            else if (plan.kind == InputPlan::Kind::Still)
-                source = openStill(plan.path, plan.format);
+            if (input.kind == InputPlan::Kind::Scene)
+                source = openTestScene(input.format);
+            else if (input.kind == InputPlan::Kind::Still)
+                source = openStill(input.path, input.format);
             else
-                source = openVideo(plan.path, plan.format, plan.framesLimited ? plan.frames : 0);
+                source = openVideo(input.path, input.format, input.framesLimited ? input.frames : 0);
             std::unique_ptr<AudioWindow> sound;
             std::unique_ptr<SpectrumAnalyser> analyser;
             std::vector<float> window(kFftSize);
             if (withSound) {
-                sound = std::make_unique<AudioWindow>(openSoundFile(plan.soundPath, plan.soundChannels));
+                sound = std::make_unique<AudioWindow>(
+                    openSoundFile(input.soundPath, input.soundChannels, input.soundStart));
                 analyser = std::make_unique<SpectrumAnalyser>();
             }
-            const bool bounded = plan.kind != InputPlan::Kind::Video || plan.framesLimited;
-            for (int64_t index = 0; !bounded || index < plan.frames; ++index) {
+            const bool bounded = input.kind != InputPlan::Kind::Video || input.framesLimited;
+            for (int64_t index = 0; !bounded || index < input.frames; ++index) {
                 checkInterrupted();
                 SourceFrame frame;
                 frame.index = index;
                 frame.rgba = pool.take();
-                if (!source->read(index, frame.rgba)) break;
+                if (!source->read(index, frame.rgba)) {
+                    endProblem = source->endProblem();
+                    break;
+                }
+                ++decodedFrames;
                 if (sound) {
-                    sound->at(frameTime(index, plan.format.frameRate), window.data());
+                    sound->at(frameTime(index, input.format.frameRate), window.data());
                     frame.spectrum.resize(kSpectrumBins);
                     analyser->analyse(window.data(), options.audioGain, frame.spectrum.data());
                 }
@@ -288,7 +286,6 @@ RenderReport runRender(const RenderOptions& options) {
             abandonAll();
         }
     });
-
     int64_t written = 0;
     std::thread writer([&] {
         try {
@@ -341,13 +338,30 @@ RenderReport runRender(const RenderOptions& options) {
     try {
         checkInterrupted();
         firstError.rethrow();
-        if (written == 0) throw RenderError("'" + plan.path + "' gave no frames; nothing written");
+        if (written == 0) throw RenderError("'" + input.path + "' gave no frames; nothing written");
         for (auto& sink : sinks) sink->finish();
+        sinks.clear();
+        checkInterrupted();
+        outputs.commit();
     } catch (...) {
         progress.abandon();
         throw;
     }
     progress.finish(destinationText(options));
+    // A clip that ends short of its own stated length is truncated or damaged: the render is still what the
+    // file holds, but the user must hear of it.
+    if (input.kind == InputPlan::Kind::Video) {
+        const int64_t promised = input.knownFrames > 0 ? std::min(input.frames, input.knownFrames) : 0;
+        if ((promised > 0 && decodedFrames + 1 < promised) || !endProblem.empty())
+            std::fprintf(stderr, "morvanith-render: warning: '%s' ended after %lld of its %lld frames%s%s\n",
+                         input.path.c_str(), static_cast<long long>(decodedFrames),
+                         static_cast<long long>(std::max(promised, input.frames)),
+                         endProblem.empty() ? " (the file may be truncated)" : ": ", endProblem.c_str());
+        else if (input.framesLimited && decodedFrames < input.frames && !options.quiet)
+            std::fprintf(stderr, "morvanith-render: note: '%s' has %lld frames, fewer than the %lld asked for\n",
+                         input.path.c_str(), static_cast<long long>(decodedFrames),
+                         static_cast<long long>(input.frames));
+    }
     report.frames = written;
     return report;
 }

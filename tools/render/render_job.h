@@ -1,7 +1,7 @@
-// One render, from options to finished files: plans the input, loads the plug-in, then runs three stages on
-// their own threads joined by bounded queues — decoding (with the audio analysis), rendering on the GL
-// thread, and writing — so the whole runs at the speed of its slowest stage with a fixed number of frames
-// in memory.
+// One render, from options to finished files: makes the plan (render_plan.h), loads the plug-in, then runs
+// three stages on their own threads joined by bounded queues — decoding (with the audio analysis), rendering
+// on the GL thread, and writing — so the whole runs at the speed of its slowest stage with a fixed number of
+// frames in memory. The outputs are staged and put in place together at the end.
 #pragma once
 
 #include "render_options.h"
@@ -12,8 +12,9 @@
 
 namespace render {
 
-// Set from a signal handler to stop a render early; the render then fails and leaves no output.
-extern std::atomic<bool> gInterrupted;
+// The signal that asked the tool to stop (SIGINT, SIGTERM), 0 while none has; set from a signal handler.
+// The render then fails and leaves every file as it was.
+extern std::atomic<int> gStopSignal;
 
 struct RenderReport {
     int64_t frames = 0;
@@ -24,7 +25,11 @@ struct RenderReport {
 // Throws RenderError for anything the user can fix.
 RenderReport runRender(const RenderOptions& options);
 
-// --list-params: the plug-in's identity and parameter table.
+// --list-params: the plug-in's identity and parameter table, or the JSON of --json.
 std::string listParameters(const RenderOptions& options);
+
+// --print-params and --save-look: the look this command line gives, as the plug-in holds it after its first
+// frame (a style's preset included), with the keyframe tracks. Writes the file for --save-look.
+std::string lookOfCommandLine(const RenderOptions& options);
 
 }  // namespace render

@@ -1,24 +1,17 @@
 #include "render_options.h"
 
+#include "toolkit/parameter_settings.h"
 #include "toolkit/png_outputs.h"
+#include "toolkit/version.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace render {
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 constexpr const char* kDescription =
     "morvanith-render: puts a video, a still image or the built-in test scene through the Morvanith paint\n"
@@ -33,7 +26,47 @@ constexpr const char* kDescription =
     "Hann-windowed FFT at 44100 Hz, centred on the frame's time, as 2048 magnitudes scaled so that a\n"
     "full-scale sine reads 1 in its bin, times --audio-gain. Set \"Audio Flow\" above 0 to see it.\n";
 
+constexpr const char* kFooter =
+    "\n"
+    "Outputs are written whole or not at all: every file of a run appears together when it succeeds, and a\n"
+    "run that fails or is interrupted leaves every file that was there before as it was.\n"
+    "\n"
+    "Exit status: 0 done; 1 the render failed (the reason is the last line on standard error); 2 a usage\n"
+    "error; 130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
+
+std::string codecHelp() {
+    std::string text = "Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):";
+    for (const CodecInfo& info : codecTable()) {
+        text += std::string("\n  ") + info.name + ": " + info.description + " (";
+        for (size_t i = 0; i < info.containers.size(); ++i) text += (i ? ", ." : ".") + std::string(info.containers[i]);
+        text += ")";
+    }
+    return text;
+}
+
+// Every long and short name of the app's options, for suggestions.
+std::vector<std::string> optionNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
+
+[[noreturn]] void usageError(const std::string& message) { throw CLI::ValidationError(message); }
+
 }  // namespace
+
+std::string lowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
 
 std::optional<FrameSize> parseSize(const std::string& text) {
     const size_t x = text.find_first_of("xX");
@@ -54,7 +87,7 @@ std::optional<FrameSize> parseSize(const std::string& text) {
 
 std::optional<OutputKind> outputKindFor(const std::string& path) {
     const std::string extension = lowerExtension(path);
-    if (extension == "mp4" || extension == "mov" || extension == "mkv") return OutputKind::Video;
+    if (defaultCodecFor(extension)) return OutputKind::Video;
     if (extension == "png") return isSequencePattern(path) ? OutputKind::PngSequence : OutputKind::SinglePng;
     return std::nullopt;
 }
@@ -62,41 +95,81 @@ std::optional<OutputKind> outputKindFor(const std::string& path) {
 std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     CLI::App app(kDescription, "morvanith-render");
     app.get_formatter()->column_width(34);
+    app.footer(kFooter);
+    app.set_version_flag("--version", toolkit::versionLine("morvanith-render"), "Print the version and exit");
+    // Unknown options are collected rather than refused by the parser, so that the error can name the
+    // closest real ones.
+    app.allow_extras();
 
     app.add_option("input", options.input,
                    "Video or image file (any format ffmpeg reads); none renders the built-in test scene");
     app.add_option("-o,--output", options.output,
-                   "Output: FILE.mp4 / .mov / .mkv (H.264, with the input's sound), DIR/name_%05d.png (one PNG "
-                   "per frame) or FILE.png (one frame, see --frame)")
+                   "Output: FILE.mp4 / .mov / .mkv / .webm (a video, with the input's sound; see --codec), "
+                   "DIR/name_%05d.png (one PNG per frame, with alpha) or FILE.png (one frame, see --frame). "
+                   "Missing folders are made")
         ->capture_default_str();
+    std::string codec;
+    app.add_option("--codec", codec, codecHelp());
     app.add_option("--frame", options.frame, "The frame FILE.png shows (0 is the first); default: the last")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--contact-sheet", options.contactSheet, "Also write a PNG of evenly spaced frames");
     app.add_option("--sheet-tiles", options.sheetTiles, "Frames on the contact sheet")
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
+    bool overwrite = false;
+    bool keep = false;
+    app.add_flag("-y", overwrite, "Overwrite output files that exist, without asking");
+    app.add_flag("-n", keep,
+                 "Never overwrite: stop if an output exists. Without -y or -n a terminal is asked; any other "
+                 "run stops")
+        ->excludes("-y");
 
     app.add_option("--style", options.style, "Style preset by name, e.g. \"Smoke\" (see --list-params)");
     app.add_option("--quality", options.quality,
                    "The plug-in's canvas quality: Draft, Normal, High or Full (\"Quality\")");
     app.add_option("--opacity", options.opacity, "Effect opacity 0..1 (\"FX Opacity\")");
     app.add_option("-p,--param", options.parameters,
-                   "\"NAME=VALUE\" by the parameter's own name, in its own units or choice name, e.g. "
-                   "\"Flow Scale=3.5\" or \"Beat Reveal=4 Beats\"; repeatable, applied after --style")
+                   "\"NAME=VALUE\" by the parameter's own name, in its own units; a choice by its name "
+                   "(\"Beat Reveal=4 Beats\") or its number as --list-params shows it (\"Style=3\"), a name's "
+                   "unique start also does (\"Quality=high\"). Repeatable; wins over --look and --style")
         ->allow_extra_args(false);
+    app.add_option("--look", options.look,
+                   "Load a look file (a whole parameter set, and keyframes; see --save-look) before --style, "
+                   "--quality, --opacity and --param");
+    app.add_option("--save-look", options.saveLook,
+                   "Write the look this command line gives (style, every parameter by name, keyframes) to "
+                   "FILE and exit without rendering");
+    app.add_option("--key", options.keys,
+                   "\"NAME=TIME:VALUE, TIME:VALUE, ...\": keyframes by time in seconds, straight lines between "
+                   "them (\"NAME=smooth 0:0.2, 4:1\" eases instead); choices and switches change at each key, "
+                   "an event (\"Reset=2, 6.5\") fires at each time. Repeatable; wins over the look's keys")
+        ->allow_extra_args(false);
+    app.add_flag("--print-params", options.printParameters,
+                 "Print the values the render would use, as a look file, and exit");
     app.add_flag("--list-params", options.listParameters, "Print the plug-in's parameters and exit");
+    app.add_flag("--json", options.json, "With --list-params: print JSON");
     app.add_option("--plugin", options.plugin,
                    "An FFGL 2.x effect file to use instead of the built-in Morvanith (loaded with dlopen; "
                    "frames paced in real time on the wall clock, see above)");
 
     std::string rate;
     app.add_option("--fps", rate, "Frame rate, e.g. 30 or 30000/1001; default: the input's, or 30");
+    app.add_option("--start", options.start,
+                   "Start this many seconds into the input (-ss is the same); the sound follows")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--frames", options.frames, "Number of frames to render")->check(CLI::PositiveNumber);
     app.add_option("--duration", options.duration, "Seconds to render (default: the whole input, or 4 s)")
         ->check(CLI::PositiveNumber)
         ->excludes("--frames");
     std::string size;
-    app.add_option("--size", size, "Render size WIDTHxHEIGHT; default: the input's, or 960x540");
+    app.add_option("--size", size,
+                   "Render size WIDTHxHEIGHT; default: the input's as it is shown (turned upright, square "
+                   "pixels), or 960x540");
+    std::string fit;
+    app.add_option("--fit", fit,
+                   "How a picture of another shape fills --size: contain (whole, with black bars), cover "
+                   "(filled, edges cut off) or stretch")
+        ->default_str("contain");
     app.add_option("--bpm", options.bpm,
                    "Tempo: sends the bar phase of each frame's time (FF_SET_BEATINFO), so \"Beat Reveal\" lands "
                    "on the beat; without it the plug-in's beat runs free")
@@ -107,37 +180,106 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
         ->check(CLI::Range(0.0, 1000.0))
         ->capture_default_str();
 
-    app.add_option("--crf", options.crf, "H.264 quality (x264 CRF, lower is better)")
-        ->check(CLI::Range(0, 51))
-        ->capture_default_str();
+    app.add_option("--crf", options.crf, "Quality for h264 (x264 CRF 0-51, default 18) and vp9 (0-63, default 31); "
+                                         "lower is better")
+        ->check(CLI::Range(0, 63));
     app.add_option("--preset", options.preset, "x264 speed preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
                                "veryslow"}))
         ->capture_default_str();
     app.add_flag("-q,--quiet", options.quiet, "No progress output");
+    app.add_flag("-v,--verbose", options.verbose, "Print the plan and every parameter value before rendering");
+    app.add_option("--progress", options.progress,
+                   "Also write progress as key=value lines to FILE, or - for standard output (like ffmpeg's "
+                   "-progress): frame, total_frames, fps, out_time, progress=continue|end");
+
+    // "-ss" is ffmpeg's spelling of --start, and the parser takes only one-letter short options.
+    std::vector<std::string> arguments(argv, argv + argc);
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "-ss") arguments[i] = "--start";
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            const std::string& first = extras.front();
+            if (first.size() > 1 && first[0] == '-') {
+                const std::string name = first.substr(0, first.find('='));
+                std::string message = "unknown option '" + name + "'; closest:";
+                for (const std::string& close : closestNames(name, optionNames(app))) message += " " + close;
+                usageError(message + " (see --help)");
+            }
+            usageError("unexpected argument '" + first + "': give one input (see --help)");
+        }
+        if (overwrite) options.overwrite = Overwrite::Always;
+        if (keep) options.overwrite = Overwrite::Never;
         if (!rate.empty()) {
             options.frameRate = parseRate(rate);
-            if (!options.frameRate) throw CLI::ValidationError("--fps", "not a frame rate: " + rate);
+            if (!options.frameRate) usageError("--fps: not a frame rate: " + rate);
         }
         if (!size.empty()) {
             options.size = parseSize(size);
-            if (!options.size) throw CLI::ValidationError("--size", "needs WIDTHxHEIGHT (1 to 16384), not " + size);
+            if (!options.size) usageError("--size needs WIDTHxHEIGHT (1 to 16384), not " + size);
+        }
+        if (!fit.empty()) {
+            if (fit == "contain")
+                options.fit = Fit::Contain;
+            else if (fit == "cover")
+                options.fit = Fit::Cover;
+            else if (fit == "stretch")
+                options.fit = Fit::Stretch;
+            else
+                usageError("--fit is contain, cover or stretch, not " + fit);
         }
         const std::optional<OutputKind> kind = outputKindFor(options.output);
         if (!kind)
-            throw CLI::ValidationError("--output", "cannot tell what to write from '" + options.output +
-                                                       "': use .mp4, .mov, .mkv or .png");
+            usageError("cannot tell what to write from '" + options.output + "': use " + videoExtensionsText() +
+                       " or .png");
         options.outputKind = *kind;
+        if (!codec.empty()) {
+            options.codec = codecByName(codec);
+            if (!options.codec) {
+                std::vector<std::string> names;
+                for (const CodecInfo& info : codecTable()) names.push_back(info.name);
+                std::string message = "--codec " + codec + " is not one of:";
+                for (const std::string& name : names) message += " " + name;
+                usageError(message);
+            }
+            const std::string extension = lowerExtension(options.output);
+            if (options.outputKind != OutputKind::Video)
+                usageError("--codec is for video outputs; a .png output is always PNG");
+            if (!containerTakes(*options.codec, extension))
+                usageError("--codec " + codec + " does not go in ." + extension + " (it goes in: ." +
+                           [&] {
+                               std::string list;
+                               for (const char* c : codecInfo(*options.codec).containers)
+                                   list += (list.empty() ? "" : ", .") + std::string(c);
+                               return list;
+                           }() +
+                           ")");
+        }
         if (options.frame && options.outputKind != OutputKind::SinglePng)
-            throw CLI::ValidationError("--frame", "only applies to a single PNG output");
+            usageError("--frame only applies to a single PNG output");
+        if (options.frame && options.frames && *options.frame >= *options.frames)
+            usageError("--frame " + std::to_string(*options.frame) + " is past the " +
+                       std::to_string(*options.frames) + " frames --frames asks for (frames count from 0)");
         if (!options.contactSheet.empty() && lowerExtension(options.contactSheet) != "png")
-            throw CLI::ValidationError("--contact-sheet", "needs a .png file");
+            usageError("--contact-sheet needs a .png file");
+        if (options.json && !options.listParameters) usageError("--json goes with --list-params");
+        if (options.quiet && options.verbose) usageError("--quiet and --verbose exclude each other");
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return 0;
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? 0 : 2;
+        std::string message = error.what();
+        // The parser starts some messages with the option's name and a colon; they read as ours either way.
+        std::fprintf(stderr, "morvanith-render: error: %s\n", message.c_str());
+        return 2;
     }
     return std::nullopt;
 }

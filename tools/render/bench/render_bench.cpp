@@ -1,13 +1,14 @@
 // morvanith-render-bench [SECONDS]: frames per second of a render of a 1280x720 clip with sound (10 s by
 // default), next to (a) ffmpeg decoding and encoding the same clip with nothing in between and (b) the plug-in
-// rendering the same frames with no decoding or encoding. The clip is made with ffmpeg's test sources first.
-// Prints; asserts nothing.
+// rendering the same frames with no decoding or encoding; then what the other codecs' encoders cost next to
+// H.264's, with the same decoding. The clip is made with ffmpeg's test sources first. Prints; asserts nothing.
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_source.h"
 #include "toolkit/loaded_plugin.h"
 #include "toolkit/render_error.h"
 #include "render_job.h"
 #include "toolkit/subprocess.h"
+#include "toolkit/version.h"
 #include "toolkit/video_encoder.h"
 
 #include <chrono>
@@ -43,10 +44,12 @@ void makeClip(const std::string& path, int seconds) {
 }
 
 // (a) The tool's own ffmpeg commands with the frames pumped straight from the decoder to the encoder.
-double ffmpegAlone(const std::string& clip, const std::string& output, int64_t frames) {
-    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}};
+double ffmpegAlone(const std::string& clip, const std::string& output, int64_t frames,
+                   render::Codec codec = render::Codec::H264) {
+    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
     render::VideoEncoding encoding;
     encoding.path = output;
+    encoding.codec = codec;
     encoding.width = kWidth;
     encoding.height = kHeight;
     encoding.frameRate = {kRate, 1};
@@ -72,7 +75,7 @@ double ffmpegAlone(const std::string& clip, const std::string& output, int64_t f
 
 // (b) The plug-in on the same frames, uploaded and read back as in a render, with no ffmpeg at all.
 double pluginAlone(const std::string& clip, int64_t frames, std::string& renderer) {
-    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}};
+    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
     // A second's worth of the clip's own frames, decoded up front and shown in turn.
     std::vector<std::vector<uint8_t>> pictures;
     {
@@ -112,8 +115,42 @@ double wholeTool(const std::string& clip, const std::string& output, int64_t fra
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: morvanith-render-bench [SECONDS]\n"
+    "\n"
+    "Makes a 1280x720 clip with sound of SECONDS (default 10) and measures, side by side in this run:\n"
+    "  (a) ffmpeg decoding and encoding it alone (H.264, as morvanith-render does),\n"
+    "  (b) the plug-in alone on the same pictures (upload, paint, read back),\n"
+    "  (c) morvanith-render, all stages,\n"
+    "then (c) against the shared-CPU ceiling 1 / (1/(a) + 1/(b)), the peak memory, and what HAP, HAP Alpha\n"
+    "and ProRes 4444 cost to encode next to H.264 with the same decoding. Prints a table; asserts nothing.\n"
+    "\n"
+    "  -h, --help  Print this and exit\n"
+    "  --version   Print the version and exit\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "morvanith-render-bench: error: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    int seconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("%s\n", toolkit::versionLine("morvanith-render-bench").c_str());
+            return 0;
+        }
+        if (i > 1 || argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos ||
+            argument.size() > 5 || std::atoi(argument.c_str()) < 1)
+            return usageError(argument[0] == '-' ? "unknown option '" + argument + "'"
+                                                 : "'" + argument + "' is not a number of seconds (1 or more)");
+        seconds = std::atoi(argument.c_str());
+    }
     const int64_t frames = static_cast<int64_t>(seconds) * kRate;
     std::signal(SIGPIPE, SIG_IGN);
     char folderTemplate[] = "/tmp/morvanith-render-bench-XXXXXX";
@@ -145,7 +182,16 @@ int main(int argc, char** argv) {
         // perfect overlap can only reach the rate at which the cores get through all of it.
         std::printf("  shared-CPU ceiling 1 / (1/(a) + 1/(b)) = %.1f fps; render / ceiling %.2f\n",
                     1.0 / (1.0 / io + 1.0 / paint), tool * (1.0 / io + 1.0 / paint));
-        std::printf("  peak resident memory of this process: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf("  peak resident memory of this process: %.0f MB\n\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        // The other codecs, with the same decoding and pumping as (a): what choosing them costs.
+        std::printf("  encode cost beside (a), decode + encode alone:\n");
+        std::printf("    %-12s %7.1f fps  %6.1f ms/frame\n", "h264", io, 1000.0 / io);
+        for (const render::Codec codec : {render::Codec::Hap, render::Codec::HapAlpha, render::Codec::ProRes4444}) {
+            const double rate = ffmpegAlone(clip, folder + "/codec.mov", frames, codec);
+            std::printf("    %-12s %7.1f fps  %6.1f ms/frame  (%+.1f ms/frame against h264)\n",
+                        render::codecInfo(codec).name, rate, 1000.0 / rate, 1000.0 / rate - 1000.0 / io);
+            std::fflush(stdout);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "morvanith-render-bench: %s\n", error.what());
         std::system(("rm -rf '" + folder + "'").c_str());

@@ -1,0 +1,261 @@
+// morvanith-render and the user's files: nothing they had is lost to a render that does not finish, outputs
+// appear together or not at all, overwriting follows ffmpeg's -y/-n, mistakes are refused before any frame
+// is rendered, and signals stop the tool, its children with it, with the shell's exit codes.
+#include "render_tool.h"
+
+#include <sys/wait.h>
+
+namespace {
+
+using namespace render_test;
+
+using FilesKept = RenderTool;
+
+// Ten frames of an earlier render, each with its own bytes, so that any change shows.
+std::map<std::string, std::string> olderFrames(RenderTool& test, const std::string& pattern) {
+    std::map<std::string, std::string> frames;
+    for (int index = 0; index < 10; ++index) {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern.c_str(), index);
+        const std::string file = test.path(name);
+        std::ofstream(file) << "older frame " << index;
+        frames[file] = readFile(file);
+    }
+    return frames;
+}
+
+void expectUnchanged(const std::map<std::string, std::string>& files, const std::string& context) {
+    for (const auto& [file, bytes] : files) {
+        ASSERT_TRUE(exists(file)) << context << ": " << file << " is gone";
+        EXPECT_EQ(readFile(file), bytes) << context << ": " << file << " was changed";
+    }
+}
+
+// Starts a long render and returns once it has written frames.
+std::unique_ptr<render::Subprocess> startLongRender(const std::string& tool, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), tool);
+    auto child = std::make_unique<render::Subprocess>(arguments, render::Subprocess::Stream::Null,
+                                                      render::Subprocess::Stream::Null);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (child->errorText().find("frames") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(child->errorText().find("frames"), std::string::npos) << child->errorText();
+    // Long enough for many frames to have been written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return child;
+}
+
+// Waits up to 20 s for the child to end; a child that does not is killed and the test fails.
+int endedWithin(render::Subprocess& child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!child.ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!child.ended()) {
+        ADD_FAILURE() << "the tool did not stop";
+        child.kill();
+    }
+    return child.wait();
+}
+
+TEST_F(FilesKept, InterruptedRenderKeepsOlderFramesAndLeavesNothingElse) {
+    struct Case {
+        int signal;
+        int status;
+        std::string output;
+    };
+    for (const Case& c : {Case{SIGINT, 130, "f_%05d.png"}, Case{SIGTERM, 143, "f_%05d.png"},
+                          Case{SIGTERM, 143, "long.mp4"}}) {
+        const std::map<std::string, std::string> older = olderFrames(*this, "f_%05d.png");
+        std::ofstream(path("sheet.png")) << "older sheet";
+        std::map<std::string, std::string> kept = older;
+        kept[path("sheet.png")] = "older sheet";
+        std::unique_ptr<render::Subprocess> child = startLongRender(
+            tool, {"--size", "64x36", "--frames", "100000", "-y", "-o", path(c.output), "--contact-sheet",
+                   path("sheet.png")});
+        child->kill(c.signal);
+        EXPECT_EQ(endedWithin(*child), c.status) << child->errorText();
+        EXPECT_NE(child->errorText().find("interrupted"), std::string::npos) << child->errorText();
+        expectUnchanged(kept, "signal " + std::to_string(c.signal) + ", " + c.output);
+        EXPECT_EQ(filesIn(folder).size(), kept.size()) << "nothing but the older files, no partial ones";
+    }
+}
+
+TEST_F(FilesKept, AFailedWriteChangesNoOutput) {
+    // The contact sheet of these frames is larger than the limit, the video and the frames are smaller: the
+    // last file to be finished fails, as it would on a disk that fills up late.
+    const std::map<std::string, std::string> older = olderFrames(*this, "f_%05d.png");
+    std::ofstream(path("out.mp4")) << "older video";
+    std::ofstream(path("sheet.png")) << "older sheet";
+    std::map<std::string, std::string> kept = older;
+    kept[path("out.mp4")] = "older video";
+    kept[path("sheet.png")] = "older sheet";
+    for (const std::string output : {"out.mp4", "f_%05d.png"}) {
+        const ToolRun r = renderWithFileLimit(
+            48, {"--size", "320x180", "--frames", "4", "--crf", "51", "-y", "-o", path(output), "--contact-sheet",
+                 path("sheet.png"), "--sheet-tiles", "4"});
+        EXPECT_EQ(r.status, 1) << output << ": " << describe(r);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << describe(r);
+        expectUnchanged(kept, output);
+        EXPECT_EQ(filesIn(folder).size(), kept.size()) << output << ": nothing but the older files";
+    }
+    // The same render without the limit replaces them all: the limit, not the render, made it fail.
+    const ToolRun r = render({"--size", "320x180", "--frames", "4", "--crf", "51", "-y", "-o", path("out.mp4"),
+                              "--contact-sheet", path("sheet.png"), "--sheet-tiles", "4"});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(probe(path("out.mp4"))["stream.0.codec_name"], "h264");
+    EXPECT_GT(readFile(path("sheet.png")).size(), 48u * 1024) << "the sheet is what the limit stopped";
+}
+
+using Overwriting = RenderTool;
+
+TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
+    const std::vector<std::string> base = {"--size", "64x36", "--frames", "2", "-o", path("out.mp4")};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    };
+    const auto reset = [&] { std::ofstream(path("out.mp4")) << "older video"; };
+
+    reset();
+    ToolRun r = render(base);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("'" + path("out.mp4") + "' exists; give -y to overwrite or -n to keep existing files"),
+              std::string::npos)
+        << describe(r);
+    EXPECT_EQ(readFile(path("out.mp4")), "older video");
+
+    r = render(with({"-n"}));
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("exists and -n keeps it"), std::string::npos) << describe(r);
+    EXPECT_EQ(readFile(path("out.mp4")), "older video");
+
+    r = renderAtTerminal("n", base);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.out.find("Overwrite? [y/N]"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(path("out.mp4")), "older video");
+
+    r = renderAtTerminal("y", base);
+    EXPECT_EQ(r.status, 0) << describe(r) << r.out;
+    EXPECT_EQ(probe(path("out.mp4"))["stream.0.codec_name"], "h264");
+
+    reset();
+    r = render(with({"-y"}));
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(probe(path("out.mp4"))["stream.0.codec_name"], "h264");
+
+    // A sequence asks about the frames it would replace, not about others of the same pattern.
+    const std::map<std::string, std::string> older = olderFrames(*this, "f_%03d.png");
+    r = render({"--size", "64x36", "--frames", "2", "-o", path("f_%03d.png")});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("'" + path("f_000.png") + "' and 1 more exist; give -y"), std::string::npos) << describe(r);
+    expectUnchanged(older, "sequence without -y");
+    r = render({"--size", "64x36", "--frames", "2", "-y", "-o", path("f_%03d.png")});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(render::readPng(path("f_001.png")).width, 64);
+    EXPECT_EQ(readFile(path("f_002.png")), older.at(path("f_002.png"))) << "frames the render did not make stay";
+}
+
+TEST_F(Overwriting, MissingOutputFoldersAreMade) {
+    const ToolRun r = render({"--size", "64x36", "--frames", "2", "-o", path("frames/deeper/f_%03d.png"),
+                              "--contact-sheet", path("sheets/sheet.png")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(filesIn(path("frames/deeper")), (std::vector<std::string>{"f_000.png", "f_001.png"}));
+    EXPECT_TRUE(exists(path("sheets/sheet.png")));
+    // A run that fails takes the folders it made away again.
+    const ToolRun failed = render({"--size", "64x36", "--frames", "2", "-o", path("more/f_%03d.png"), "-p", "Flw=1"});
+    EXPECT_EQ(failed.status, 1) << describe(failed);
+    EXPECT_FALSE(exists(path("more")));
+}
+
+using Signals = RenderTool;
+
+bool anyProcessMentions(const std::string& text) {
+    DIR* proc = opendir("/proc");
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        std::string cmdline = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos && cmdline.find("render_safety_test") == std::string::npos)
+            found = true;
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST_F(Signals, AStopEndsTheChildrenEvenWhenTheyBlock) {
+    // A FIFO nobody writes to: ffprobe blocks opening it, and the tool blocks reading ffprobe.
+    const std::string fifo = path("input.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
+        render::Subprocess child({tool, fifo, "-o", path("out.mp4")}, render::Subprocess::Stream::Null,
+                                 render::Subprocess::Stream::Null);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!anyProcessMentions(fifo) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        child.kill(signal);
+        EXPECT_EQ(endedWithin(child), status) << child.errorText();
+        EXPECT_NE(child.errorText().find("morvanith-render: error: interrupted by"), std::string::npos)
+            << child.errorText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(anyProcessMentions(fifo)) << "a child of the tool is still running";
+    }
+}
+
+using RefusedUpFront = RenderTool;
+
+TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
+    const std::string clip = clipWithSound();
+    const std::string still = path("s_0.png");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36", "-frames:v", "1", still});
+    mkdir(path("folder.mp4").c_str(), 0755);
+    std::ofstream(path("keep.png")) << "keep";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-o", path("folder.mp4")}, 1, "'" + path("folder.mp4") + "' is a folder; give a file name in it"},
+        {{"-o", path("same.png"), "--contact-sheet", path("./same.png")}, 1,
+         "-o and --contact-sheet name the same file"},
+        {{clip, "-o", clip, "-y"}, 1, "output '" + clip + "' is the input '" + clip + "'"},
+        {{still, "-o", path("sheet.mp4"), "--contact-sheet", still, "-y"}, 1,
+         "output '" + still + "' is the input '" + still + "'"},
+        {{still, "-o", path("s_%d.png"), "-y", "--frames", "3"}, 1, "would overwrite the input"},
+        {{"--frame", "10", "--frames", "3", "-o", path("one.png")}, 2, "--frame 10 is past the 3 frames"},
+        {{clip, "--frame", "30", "-o", path("one.png")}, 1, "--frame 30 is past the end of '" + clip + "': it has 24 frames"},
+        {{clip, "--start", "5", "-o", path("one.mp4")}, 1, "--start 5 s is past the end of '" + clip + "' (1 s)"},
+        {{"--codec", "hap", "-o", path("hap.mp4")}, 2, "--codec hap does not go in .mp4 (it goes in: .mov)"},
+        {{"--codec", "xvid", "-o", path("x.mp4")}, 2, "--codec xvid is not one of: h264 prores"},
+        {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
+        {{"--contact-sheet", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "-o") == arguments.end())
+            arguments.insert(arguments.end(), {"-o", path("out.mp4")});
+        // Long enough that a check made after the render would keep the test waiting.
+        if (std::find(arguments.begin(), arguments.end(), "--frame") == arguments.end() &&
+            std::find(arguments.begin(), arguments.end(), "--frames") == arguments.end())
+            arguments.insert(arguments.end(), {"--frames", "100000"});
+        arguments.insert(arguments.end(), {"--size", "64x36"});
+        const ToolRun r = render(arguments);
+        std::string joined;
+        for (const std::string& argument : c.arguments) joined += argument + " ";
+        EXPECT_EQ(r.status, c.status) << joined << describe(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
+                                                              << describe(r);
+        // One line: the error, with no frame rendered before it.
+        EXPECT_EQ(r.err.rfind("morvanith-render: error: ", 0), 0u) << joined << describe(r);
+        EXPECT_EQ(r.err.find('\n'), std::string::npos) << joined << describe(r);
+        for (const std::string& file : filesIn(folder))
+            EXPECT_TRUE(file == "clip.mp4" || file == "folder.mp4" || file == "keep.png" || file == "s_0.png")
+                << joined << "left " << file;
+        EXPECT_EQ(readFile(path("keep.png")), "keep");
+    }
+}
+
+}  // namespace
