@@ -7,6 +7,7 @@
 #include "tools/live/look_mapping.h"
 #include "tools/live/panel_model.h"
 #include "tools/live/recorder.h"
+#include "tools/live/soak_driver.h"
 #include "tools/live/tap_tempo.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,43 @@ TEST(LiveState, ReplaceFileWritesWholeAndFailsCleanly) {
     std::remove(path.c_str());
     EXPECT_FALSE(live::replaceFile("/no/such/folder/state.txt", "x"));
     EXPECT_GT(live::residentKilobytes(), 0);
+}
+
+TEST(LiveSoak, DrivesParametersAndStylesAndSamplesOnSchedule) {
+    const render::ParameterTable table = morvanithLikeTable();
+    live::SoakDriver soak(table, "");
+    std::vector<std::pair<FFUInt32, float>> sent;
+    long rss = 1000;
+    for (int tenth = 0; tenth <= 250; ++tenth) {  // 25 s at 10 frames a second
+        soak.step(tenth / 10.0, [&](FFUInt32 index, float value) { sent.push_back({index, value}); },
+                  [&] {
+                      live::SoakSample sample;
+                      sample.rssKb = rss += 100;
+                      sample.objects.textures = 5;
+                      return sample;
+                  });
+    }
+    // A float every second (25), a style every five seconds (5), samples at 0, 10 and 20 s.
+    size_t styles = 0, floats = 0;
+    for (const auto& [index, value] : sent) {
+        if (index == 0) {
+            ++styles;
+            continue;
+        }
+        ++floats;
+        const ffglhost::ParameterRecord& record = table.records().at(index);
+        EXPECT_EQ(record.type, ffgl::kTypeStandard) << record.name;
+        EXPECT_GE(value, record.range->min);
+        EXPECT_LE(value, record.range->max);
+    }
+    EXPECT_EQ(floats, 25u);
+    EXPECT_EQ(styles, 5u);
+    ASSERT_EQ(soak.samples().size(), 3u);
+    EXPECT_DOUBLE_EQ(soak.samples()[2].seconds, 20.0);
+    // Growth counts from the second sample (after warm-up) to the last.
+    const std::string summary = soak.summary(250, 2);
+    EXPECT_NE(summary.find("rss_first_kb=1200 rss_last_kb=1300 rss_growth_kb=100"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("gl_objects_first=5 gl_objects_last=5"), std::string::npos) << summary;
 }
 
 TEST(LiveOptions, SizesAreEvenAndBounded) {

@@ -17,6 +17,7 @@
 #include "tools/live/panel_model.h"
 #include "tools/live/panel_view.h"
 #include "tools/live/recorder.h"
+#include "tools/live/soak_driver.h"
 #include "tools/live/tap_tempo.h"
 
 #include <glad/gl.h>
@@ -141,7 +142,6 @@ private:
     void toggleFullscreen();
     void notify(const std::string& text, bool error = false);
     void writeState(bool force);
-    void soakStep(double now);
     double now() const { return secondsBetween(start_, Clock::now()); }
 
     LiveOptions options_;
@@ -194,16 +194,7 @@ private:
     std::string lastState_;
     double lastStateWrite_ = -1.0;
 
-    // The soak's own driving and its samples.
-    double nextSoakChange_ = 1.0, nextSoakStyle_ = 5.0, nextSoakSample_ = 0.0;
-    uint32_t soakRandom_ = 12345;
-    int soakStyle_ = 0;
-    struct SoakSample {
-        double seconds;
-        long rssKb;
-        GLObjectCounts objects;
-    };
-    std::vector<SoakSample> soakSamples_;
+    std::unique_ptr<SoakDriver> soak_;
 };
 
 Session::~Session() {
@@ -298,6 +289,7 @@ int Session::run() {
         counting_ = true;
     }
     feeder_ = std::make_unique<FrameFeeder>(source);
+    if (options_.soakSeconds > 0) soak_ = std::make_unique<SoakDriver>(plugin_->parameters, options_.soakLog);
     if (!options_.audioIn.empty()) audioIn_ = std::make_unique<AudioInput>(options_.audioIn, options_.audioGain);
 
     // Choices go in after a first frame, as a user's would; a look's values after the frame that loads its
@@ -332,18 +324,7 @@ int Session::run() {
         std::printf("    present (swap), state file:            median %.3f ms\n", presentTimes_.median() * 1e3);
         std::printf("  overhead ratio outside / plug-in:        %.4f\n", plugin > 0 ? outside / plugin : 0.0);
     }
-    if (options_.soakSeconds > 0 && !soakSamples_.empty()) {
-        // The first sample is taken once caches have warmed; growth is measured from it.
-        const SoakSample& first = soakSamples_.size() > 1 ? soakSamples_[1] : soakSamples_.front();
-        const SoakSample& last = soakSamples_.back();
-        std::printf("soak: %zu samples over %.0f s, %lld frames, %lld video loops\n", soakSamples_.size(),
-                    last.seconds, frames_, static_cast<long long>(feeder_->loops()));
-        std::printf("soak: rss_first_kb=%ld rss_last_kb=%ld rss_growth_kb=%ld\n", first.rssKb, last.rssKb,
-                    last.rssKb - first.rssKb);
-        std::printf("soak: gl_objects_first=%d gl_objects_last=%d\n", first.objects.total(), last.objects.total());
-        std::printf("soak: first: %s\nsoak: last:  %s\n", describe(first.objects).c_str(),
-                    describe(last.objects).c_str());
-    }
+    if (soak_) std::fputs(soak_->summary(frames_, feeder_->loops()).c_str(), stdout);
     std::fflush(stdout);
     return 0;
 }
@@ -386,7 +367,9 @@ void Session::frame() {
     } else {
         spectrum_ = live_.spectrum;
     }
-    if (options_.soakSeconds > 0) soakStep(seconds);
+    if (soak_)
+        soak_->step(seconds, [&](FFUInt32 index, float value) { host_->setValue(index, value); },
+                    [] { return SoakSample{0.0, residentKilobytes(), countGLObjects()}; });
 
     const BeatInfo beat{static_cast<float>(bpm_), livePhase(seconds, bpm_, downbeat_)};
     // When the window shows the picture at exactly its size, the plug-in draws straight into the window, as it
@@ -737,48 +720,6 @@ void Session::writeState(bool force) {
         [&](FFUInt32 i) { return host_->text(i); }, [&](FFUInt32 i) { return host_->display(i); }, flags, places_);
     if (state == lastState_) return;
     if (replaceFile(options_.stateFile, state)) lastState_ = std::move(state);
-}
-
-// The soak drives the session as a restless user would: a parameter every second, a style every five, sampling
-// memory and GL objects every ten.
-void Session::soakStep(double now) {
-    const auto& records = plugin_->parameters.records();
-    const auto next = [&] {
-        soakRandom_ = soakRandom_ * 1664525u + 1013904223u;
-        return soakRandom_ >> 8;
-    };
-    if (now >= nextSoakChange_) {
-        nextSoakChange_ += 1.0;
-        std::vector<const ffglhost::ParameterRecord*> floats;
-        for (const auto& record : records)
-            if (record.type == ffgl::kTypeStandard && record.range) floats.push_back(&record);
-        if (!floats.empty()) {
-            const ffglhost::ParameterRecord& record = *floats[next() % floats.size()];
-            const float unit = static_cast<float>(next() % 1000) / 999.0f;
-            host_->setValue(record.index, record.range->min + unit * (record.range->max - record.range->min));
-        }
-    }
-    if (now >= nextSoakStyle_) {
-        nextSoakStyle_ += 5.0;
-        const ffglhost::ParameterRecord* style = plugin_->parameters.findOrNull("Style");
-        if (style && style->type == ffgl::kTypeOption && !style->elements.empty()) {
-            soakStyle_ = (soakStyle_ + 1) % static_cast<int>(style->elements.size());
-            host_->setValue(style->index, style->elements[static_cast<size_t>(soakStyle_)].value.value_or(
-                                              static_cast<float>(soakStyle_)));
-        }
-    }
-    if (now >= nextSoakSample_) {
-        nextSoakSample_ += 10.0;
-        SoakSample sample{now, residentKilobytes(), countGLObjects()};
-        soakSamples_.push_back(sample);
-        if (!options_.soakLog.empty()) {
-            if (std::FILE* log = std::fopen(options_.soakLog.c_str(), soakSamples_.size() == 1 ? "w" : "a")) {
-                std::fprintf(log, "%.1f s  rss %ld KB  GL objects %d (%s)\n", sample.seconds, sample.rssKb,
-                             sample.objects.total(), describe(sample.objects).c_str());
-                std::fclose(log);
-            }
-        }
-    }
 }
 
 }  // namespace
