@@ -46,6 +46,10 @@ std::vector<std::string> cameraCommand(const std::string& device, const render::
             "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"};
 }
 
+std::vector<std::string> soundPlayerCommand(const std::string& path) {
+    return {"ffmpeg", "-nostdin", "-v", "error", "-re", "-i", path, "-map", "0:a:0", "-f", "pulse", "morvanith-live"};
+}
+
 FrameFeeder::FrameFeeder(SourceSpec spec) : spec_(std::move(spec)) { thread_ = std::thread([this] { run(); }); }
 
 FrameFeeder::~FrameFeeder() {
@@ -118,6 +122,18 @@ void FrameFeeder::runOnce(int64_t& serial) {
         window.resize(render::kFftSize);
     }
     const bool paced = spec_.kind != SourceKind::Camera;
+    // The player paces itself (-re) from the same moment as the pictures, and goes when this pass ends; a
+    // machine without a sound server simply stays silent.
+    std::unique_ptr<render::Subprocess> player;
+    if (sound && spec_.playSound) {
+        try {
+            player = std::make_unique<render::Subprocess>(soundPlayerCommand(spec_.path),
+                                                          render::Subprocess::Stream::Null,
+                                                          render::Subprocess::Stream::Null);
+        } catch (const std::exception&) {
+            player.reset();
+        }
+    }
     // A still does not change: one frame is enough until something asks for another source.
     const bool once = spec_.kind == SourceKind::Still;
     start_ = Clock::now();

@@ -25,6 +25,7 @@ struct SourceSpec {
     bool hasSound = false;
     int soundChannels = 0;
     float audioGain = 1.0f;
+    bool playSound = false;  // play a video's sound (PulseAudio) alongside its pictures
     render::SourceFormat format;  // the size frames come out at, and the pace for the test scene and video
 };
 
@@ -70,6 +71,9 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::thread thread_;
 };
+
+// The ffmpeg arguments that play `path`'s sound in real time on the default PulseAudio output.
+std::vector<std::string> soundPlayerCommand(const std::string& path);
 
 // The ffmpeg arguments that read a V4L2 camera into frames of `format` (letterboxed to keep its shape).
 std::vector<std::string> cameraCommand(const std::string& device, const render::SourceFormat& format);

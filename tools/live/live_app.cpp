@@ -63,6 +63,7 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 SourceSpec chooseSource(const LiveOptions& options) {
     SourceSpec spec;
     spec.audioGain = options.audioGain;
+    spec.playSound = options.playSound;
     spec.format.width = 1280;
     spec.format.height = 720;
     spec.format.frameRate = {30, 1};

@@ -64,6 +64,7 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_option("--audio-gain", options.audioGain, "Multiplies the spectrum sent to the plug-in")
         ->check(CLI::Range(0.0, 1000.0))
         ->capture_default_str();
+    app.add_flag("--play-sound", options.playSound, "Play a video's sound (PulseAudio) along with its pictures");
     app.add_option("--record", options.record,
                    "Record from the start into FILE.mp4/.mov/.mkv or DIR/name_%05d.png (R toggles)");
     app.add_option("--look", options.look, "Load a look file at the start (the format morvanith-render reads)");

@@ -17,6 +17,7 @@ struct LiveOptions {
     double bpm = 120.0;
     std::string audioIn;
     float audioGain = 1.0f;
+    bool playSound = false;
     std::string record;
     std::string look;
     std::string snapshotFolder = ".";
