@@ -28,6 +28,8 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -53,6 +55,17 @@ constexpr float kPanelWidth = 380.0f;
 std::string gGlfwError;
 
 void rememberGlfwError(int, const char* description) { gGlfwError = description ? description : "unknown"; }
+
+// Closing the window unloads the GL driver and its libraries before the process exits, so whatever they keep
+// until exit could no longer be told apart from the tool's own memory by a leak checker: they stay loaded.
+void keepLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -233,6 +246,7 @@ void Session::openWindow(int width, int height) {
     glfwMakeContextCurrent(window_);
     glfwSwapInterval(options_.noVsync ? 0 : 1);
     if (!gladLoadGL(glfwGetProcAddress)) throw render::RenderError("cannot load OpenGL in the window's context");
+    keepLoadedLibraries();
 
     glfwSetWindowUserPointer(window_, this);
     // Installed before ImGui's, which calls it after its own.
