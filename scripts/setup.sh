@@ -11,6 +11,8 @@ packages=(
   ffmpeg libfftw3-dev libcli11-dev libpng-dev   # morvanith-render: decode/encode, audio FFT, options, PNG
   nlohmann-json3-dev   # ffprobe's JSON, --list-params --json
   help2man dpkg-dev   # packages: man pages from --help, the .deb's library dependencies (dpkg-shlibdeps)
+  libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
+  xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
 )
 
 missing=()

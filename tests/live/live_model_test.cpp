@@ -1,0 +1,380 @@
+// The GL-free pieces of morvanith-live: the panel made from parameter records, tap tempo and the beat phase,
+// looks and start-up settings, recording names and pacing, the state text and the command line's sizes.
+#include "toolkit/look_file.h"
+#include "toolkit/render_error.h"
+#include "tools/live/live_options.h"
+#include "tools/live/live_state.h"
+#include "tools/live/look_mapping.h"
+#include "tools/live/panel_model.h"
+#include "tools/live/recorder.h"
+#include "tools/live/soak_driver.h"
+#include "tools/live/tap_tempo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using ffglhost::ParameterRecord;
+using live::ControlKind;
+
+ParameterRecord record(FFUInt32 index, const std::string& name, FFUInt32 type, const std::string& group,
+                       float defaultValue = 0.0f, float minimum = 0.0f, float maximum = 1.0f) {
+    ParameterRecord r;
+    r.index = index;
+    r.name = name;
+    r.type = type;
+    r.group = group;
+    r.defaultFloat = defaultValue;
+    r.range = RangeStruct{minimum, maximum};
+    r.visibility = 1;
+    return r;
+}
+
+ParameterRecord option(FFUInt32 index, const std::string& name, const std::string& group,
+                       std::vector<std::pair<std::string, float>> elements) {
+    ParameterRecord r = record(index, name, ffgl::kTypeOption, group);
+    for (const auto& [element, value] : elements) r.elements.push_back({element, value});
+    r.elementCount = static_cast<FFUInt32>(elements.size());
+    return r;
+}
+
+// A plug-in with one of everything a panel can show, in two groups and none.
+std::vector<ParameterRecord> everyKind() {
+    std::vector<ParameterRecord> p;
+    p.push_back(option(0, "Style", "Look", {{"Plain", 0}, {"Bold", 1}, {"Wild", 2}}));
+    p.push_back(record(1, "Amount", ffgl::kTypeStandard, "Look", 2.5f, 1, 4));
+    p.push_back(record(2, "Steps", ffgl::kTypeInteger, "Look", 3, 0, 8));
+    p.push_back(record(3, "Invert", ffgl::kTypeBoolean, ""));
+    p.push_back(record(4, "Tint", ffgl::kTypeHue, "Colour", 0.5f));
+    p.push_back(record(5, "Tint S", ffgl::kTypeSaturation, "Colour", 0.25f));
+    p.push_back(record(6, "Tint B", ffgl::kTypeBrightness, "Colour", 0.75f));
+    p.push_back(record(7, "Tint A", ffgl::kTypeAlpha, "Colour", 1.0f));
+    p.push_back(record(8, "Restart", ffgl::kTypeEvent, "Look"));
+    ParameterRecord title = record(9, "Title", ffgl::kTypeText, "");
+    title.defaultFloat.reset();
+    title.defaultText = "hello";
+    p.push_back(title);
+    ParameterRecord file = record(10, "Mask", ffgl::kTypeFile, "");
+    file.defaultFloat.reset();
+    file.defaultText = "";
+    file.fileExtensions = {"png", "jpg"};
+    p.push_back(file);
+    ParameterRecord fft = record(11, "Audio FFT", ffgl::kTypeBuffer, "");
+    fft.elementCount = 2048;
+    fft.usage = ffgl::kUsageFFT;
+    p.push_back(fft);
+    ParameterRecord hidden = record(12, "Secret", ffgl::kTypeStandard, "Look");
+    hidden.visibility = 0;
+    p.push_back(hidden);
+    return p;
+}
+
+TEST(LivePanel, GroupsAndControlsFollowTheMetadata) {
+    const std::vector<live::ControlGroup> groups = live::buildPanel(everyKind());
+    // Groups by first appearance; "" is the ungrouped parameters' own group.
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].name, "Look");
+    EXPECT_EQ(groups[1].name, "");
+    EXPECT_EQ(groups[2].name, "Colour");
+
+    struct Expected {
+        size_t group;
+        std::string label;
+        ControlKind kind;
+        std::vector<FFUInt32> indices;
+    };
+    const std::vector<Expected> table = {
+        {0, "Style", ControlKind::Combo, {0}},   {0, "Amount", ControlKind::Slider, {1}},
+        {0, "Steps", ControlKind::Integer, {2}}, {0, "Restart", ControlKind::Button, {8}},
+        {1, "Invert", ControlKind::Toggle, {3}}, {1, "Title", ControlKind::TextField, {9}},
+        {1, "Mask", ControlKind::FileField, {10}}, {1, "Audio FFT", ControlKind::BufferPlot, {11}},
+        {2, "Tint", ControlKind::Colour, {4, 5, 6, 7}},
+    };
+    std::map<size_t, size_t> seen;
+    for (const Expected& e : table) {
+        const size_t position = seen[e.group]++;
+        ASSERT_LT(position, groups[e.group].controls.size()) << e.label;
+        const live::Control& c = groups[e.group].controls[position];
+        EXPECT_EQ(c.label, e.label);
+        EXPECT_EQ(c.kind, e.kind) << e.label;
+        EXPECT_EQ(c.indices, e.indices) << e.label;
+    }
+    for (const auto& [group, count] : seen) EXPECT_EQ(groups[group].controls.size(), count) << "group " << group;
+}
+
+TEST(LivePanel, ControlsCarryRangesDefaultsChoicesAndExtensions) {
+    const std::vector<live::ControlGroup> groups = live::buildPanel(everyKind());
+    const live::Control& style = groups[0].controls[0];
+    ASSERT_EQ(style.choices.size(), 3u);
+    EXPECT_EQ(style.choices[2].name, "Wild");
+    EXPECT_EQ(style.choices[2].value, 2.0f);
+    const live::Control& amount = groups[0].controls[1];
+    EXPECT_EQ(amount.minimum, 1.0f);
+    EXPECT_EQ(amount.maximum, 4.0f);
+    EXPECT_EQ(amount.defaults, std::vector<float>{2.5f});
+    const live::Control& tint = groups[2].controls[0];
+    EXPECT_TRUE(tint.hasAlpha);
+    EXPECT_EQ(tint.defaults, (std::vector<float>{0.5f, 0.25f, 0.75f, 1.0f}));
+    const live::Control& title = groups[1].controls[1];
+    EXPECT_EQ(title.defaultText, "hello");
+    EXPECT_EQ(groups[1].controls[2].fileExtensions, (std::vector<std::string>{"png", "jpg"}));
+    EXPECT_EQ(groups[1].controls[3].elementCount, 2048u);
+}
+
+TEST(LivePanel, ColourNeedsHueSaturationAndBrightnessInARow) {
+    // Without alpha it is still a colour; a hue alone, or broken by another parameter, is a plain slider.
+    std::vector<ParameterRecord> noAlpha = {record(0, "H", ffgl::kTypeHue, ""), record(1, "S", ffgl::kTypeSaturation, ""),
+                                            record(2, "B", ffgl::kTypeBrightness, ""),
+                                            record(3, "X", ffgl::kTypeStandard, "")};
+    auto groups = live::buildPanel(noAlpha);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].controls.size(), 2u);
+    EXPECT_EQ(groups[0].controls[0].kind, ControlKind::Colour);
+    EXPECT_FALSE(groups[0].controls[0].hasAlpha);
+    EXPECT_EQ(groups[0].controls[0].indices, (std::vector<FFUInt32>{0, 1, 2}));
+
+    std::vector<ParameterRecord> broken = {record(0, "H", ffgl::kTypeHue, ""), record(1, "X", ffgl::kTypeStandard, ""),
+                                           record(2, "S", ffgl::kTypeSaturation, ""),
+                                           record(3, "B", ffgl::kTypeBrightness, "")};
+    groups = live::buildPanel(broken);
+    ASSERT_EQ(groups[0].controls.size(), 4u);
+    for (const live::Control& c : groups[0].controls) EXPECT_EQ(c.kind, ControlKind::Slider) << c.label;
+}
+
+TEST(LivePanel, NoRangeMeansZeroToOneAndNoParametersNoGroups) {
+    ParameterRecord bare = record(0, "Bare", ffgl::kTypeStandard, "");
+    bare.range.reset();
+    const auto groups = live::buildPanel({bare});
+    EXPECT_EQ(groups[0].controls[0].minimum, 0.0f);
+    EXPECT_EQ(groups[0].controls[0].maximum, 1.0f);
+    EXPECT_TRUE(live::buildPanel({}).empty());
+}
+
+TEST(LivePanel, ChoiceIndexTakesTheNearestValue) {
+    live::Control c;
+    c.choices = {{"a", 0}, {"b", 1}, {"c", 5}};
+    const std::vector<std::pair<float, size_t>> table = {{0, 0}, {0.4f, 0}, {0.6f, 1}, {2.9f, 1}, {3.1f, 2}, {99, 2}, {-4, 0}};
+    for (const auto& [value, expected] : table) EXPECT_EQ(live::choiceIndex(c, value), expected) << value;
+    EXPECT_EQ(live::choiceIndex(live::Control{}, 3.0f), 0u);
+}
+
+TEST(LivePanel, UnitMappingIsClampedAndInvertible) {
+    EXPECT_FLOAT_EQ(live::toUnit(3, 1, 5), 0.5f);
+    EXPECT_FLOAT_EQ(live::toUnit(9, 1, 5), 1.0f);
+    EXPECT_FLOAT_EQ(live::toUnit(-9, 1, 5), 0.0f);
+    EXPECT_FLOAT_EQ(live::toUnit(3, 5, 5), 0.0f);
+    EXPECT_FLOAT_EQ(live::fromUnit(0.25f, -1, 1), -0.5f);
+    EXPECT_FLOAT_EQ(live::fromUnit(2.0f, -1, 1), 1.0f);
+    for (float v : {-1.0f, -0.3f, 0.0f, 0.7f, 1.0f}) EXPECT_NEAR(live::fromUnit(live::toUnit(v, -1, 1), -1, 1), v, 1e-6);
+}
+
+TEST(LiveTapTempo, TempoFromTheMeanIntervalOfRecentTaps) {
+    struct Case {
+        std::vector<double> taps;
+        std::optional<double> bpm;  // after the last tap
+    };
+    const std::vector<Case> table = {
+        {{1.0}, std::nullopt},                                  // one tap is no tempo
+        {{1.0, 1.5}, 120.0},                                    // two taps half a second apart
+        {{0.0, 0.5, 1.0, 1.5}, 120.0},
+        {{0.0, 0.4, 1.0, 1.5}, 120.0},                          // uneven taps average out
+        {{0.0, 0.5, 5.0, 5.6}, 100.0},                          // a long gap starts a new count
+        {{0.0, 0.1}, std::nullopt},                             // 600 BPM is a bounce, not a tempo
+    };
+    for (size_t i = 0; i < table.size(); ++i) {
+        live::TapTempo tempo;
+        std::optional<double> bpm;
+        for (double t : table[i].taps) bpm = tempo.tap(t);
+        ASSERT_EQ(bpm.has_value(), table[i].bpm.has_value()) << "case " << i;
+        if (bpm) {
+            EXPECT_NEAR(*bpm, *table[i].bpm, 1e-9) << "case " << i;
+        }
+    }
+    // The slowest tempo a count can give is bounded by the reset gap: 60 / 2 s = 30 BPM.
+    live::TapTempo slow;
+    slow.tap(0.0);
+    ASSERT_TRUE(slow.tap(1.9).has_value());
+    EXPECT_NEAR(*slow.tap(3.8), 60.0 / 1.9, 1e-9);
+}
+
+TEST(LiveTapTempo, OnlyTheLastTapsCountAndTheFirstSetsTheDownbeat) {
+    live::TapTempo tempo;
+    EXPECT_FALSE(tempo.downbeat());
+    // Slow taps, then eight fast ones: the window forgets the slow ones.
+    double t = 10.0;
+    for (int i = 0; i < 4; ++i) tempo.tap(t += 1.0);
+    std::optional<double> bpm;
+    for (size_t i = 0; i < live::TapTempo::kWindow; ++i) bpm = tempo.tap(t += 0.25);
+    ASSERT_TRUE(bpm);
+    EXPECT_NEAR(*bpm, 240.0, 1e-9);
+    EXPECT_DOUBLE_EQ(*tempo.downbeat(), 11.0);
+    // Time going backwards (a clock reset) starts afresh.
+    EXPECT_FALSE(tempo.tap(1.0));
+    EXPECT_DOUBLE_EQ(*tempo.downbeat(), 1.0);
+}
+
+TEST(LiveTapTempo, PhaseCountsBarsFromTheDownbeat) {
+    const std::vector<std::tuple<double, double, double, float>> table = {
+        {0.0, 120, 0.0, 0.0f}, {0.5, 120, 0.0, 0.25f}, {1.5, 120, 0.0, 0.75f}, {2.0, 120, 0.0, 0.0f},
+        {3.0, 120, 2.0, 0.5f}, {1.0, 60, 0.0, 0.25f},  {1.0, 120, 2.0, 0.5f},  // before the downbeat
+    };
+    for (const auto& [seconds, bpm, downbeat, phase] : table)
+        EXPECT_NEAR(live::livePhase(seconds, bpm, downbeat), phase, 1e-6) << seconds << " " << bpm << " " << downbeat;
+}
+
+render::ParameterTable morvanithLikeTable() {
+    std::vector<ParameterRecord> p;
+    p.push_back(option(0, "Style", "Style", {{"Custom", 0}, {"Oil", 1}, {"Smoke", 2}}));
+    p.push_back(record(1, "Flow", ffgl::kTypeStandard, "Flow", 0.45f, 0, 1));
+    p.push_back(record(2, "Flow Scale", ffgl::kTypeStandard, "Flow", 2.2f, 0.2f, 12));
+    p.push_back(record(3, "Reset", ffgl::kTypeEvent, "Output"));
+    p.push_back(record(4, "Mirror", ffgl::kTypeBoolean, "Output"));
+    ParameterRecord fft = record(5, "Audio FFT", ffgl::kTypeBuffer, "");
+    fft.elementCount = 16;
+    p.push_back(fft);
+    return render::ParameterTable(p);
+}
+
+TEST(LiveLooks, ChoicesGoFirstAndTheRestAfterTheNextFrame) {
+    const render::ParameterTable table = morvanithLikeTable();
+    const live::SettingsPlan plan =
+        live::planSettings(live::startSettings("Smoke", {"Flow=0.9", "Mirror=on"}, table));
+    ASSERT_EQ(plan.now.size(), 1u);
+    EXPECT_EQ(plan.now[0].name, "Style");
+    EXPECT_EQ(plan.now[0].value, 2.0f);
+    ASSERT_EQ(plan.afterNextFrame.size(), 2u);
+    EXPECT_EQ(plan.afterNextFrame[0].name, "Flow");
+    EXPECT_EQ(plan.afterNextFrame[1].value, 1.0f);
+    // Without a choice nothing waits.
+    const live::SettingsPlan plain = live::planSettings(live::startSettings("", {"Flow=0.9"}, table));
+    EXPECT_EQ(plain.now.size(), 1u);
+    EXPECT_TRUE(plain.afterNextFrame.empty());
+    EXPECT_THROW(live::startSettings("Smok3", {}, table), render::RenderError);
+    EXPECT_THROW(live::startSettings("", {"Flw=1"}, table), render::RenderError);
+}
+
+TEST(LiveLooks, TheSessionsValuesSurviveAFileAndComeBackAsTheSameSettings) {
+    const render::ParameterTable table = morvanithLikeTable();
+    const std::map<FFUInt32, float> values = {{0, 2.0f}, {1, 0.123456789f}, {2, 7.25f}, {3, 0.0f}, {4, 1.0f}};
+    const toolkit::Look look = live::lookOfValues(
+        table.records(), [&](FFUInt32 i) { return values.count(i) ? values.at(i) : 0.0f; },
+        [](FFUInt32) { return std::string(); });
+    const std::string path = ::testing::TempDir() + "/live-model-test.look";
+    toolkit::saveLookFile(path, look, "test look");
+    const live::SettingsPlan plan = live::planLookFile(path, table);
+    std::remove(path.c_str());
+    ASSERT_EQ(plan.now.size(), 1u);
+    EXPECT_EQ(plan.now[0].index, 0u);
+    EXPECT_EQ(plan.now[0].value, 2.0f);
+    std::map<FFUInt32, float> restored;
+    for (const auto& s : plan.afterNextFrame) restored[s.index] = s.value;
+    // Exactly the floats read back; no events or buffers in a look.
+    EXPECT_EQ(restored.at(1), 0.123456789f);
+    EXPECT_EQ(restored.at(2), 7.25f);
+    EXPECT_EQ(restored.at(4), 1.0f);
+    EXPECT_EQ(restored.count(3), 0u);
+    EXPECT_EQ(restored.count(5), 0u);
+    EXPECT_THROW(live::planLookFile(path, table), render::RenderError);  // gone now
+}
+
+TEST(LiveRecording, NamesAndPacing) {
+    const std::string folder = ::testing::TempDir();
+    for (const std::string good : {"a.mp4", "a.MOV", "a.mkv", "a.webm", "f_%05d.png"})
+        EXPECT_NO_THROW(live::checkRecordingName(folder + "/" + good)) << good;
+    for (const std::string bad : {"a.png", "a.gif", "a", "f_%d_%d.png"})
+        EXPECT_THROW(live::checkRecordingName(folder + "/" + bad), render::RenderError) << bad;
+    EXPECT_THROW(live::checkRecordingName("/no/such/folder/a.mp4"), render::RenderError);
+
+    const render::Rational rate{30, 1};
+    const std::vector<std::pair<double, int64_t>> table = {
+        {-0.1, 0}, {0.0, 1}, {0.02, 1}, {1.0 / 30, 2}, {0.999, 30}, {1.0, 31}, {10.0, 301}};
+    for (const auto& [seconds, due] : table) EXPECT_EQ(live::framesDue(seconds, rate), due) << seconds;
+    EXPECT_EQ(live::framesDue(1.0, render::Rational{0, 1}), 0);
+}
+
+TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
+    const render::ParameterTable table = morvanithLikeTable();
+    live::SessionFlags flags;
+    flags.bpm = 128.5;
+    flags.panelShown = false;
+    flags.recording = true;
+    flags.frames = 42;
+    flags.sourceLoops = 3;
+    flags.spectrumPeak = 0.25f;
+    const std::string state = live::formatState(
+        table.records(), [](FFUInt32 i) { return 0.5f * static_cast<float>(i); },
+        [](FFUInt32) { return std::string("t"); }, [](FFUInt32 i) { return "d" + std::to_string(i); }, flags);
+    std::istringstream lines(state);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    const std::vector<std::string> expected = {
+        "frames=42", "bpm=128.500", "panel=hidden", "overlay=shown", "recording=1", "bypass=0", "failed=0",
+        "loops=3", "spectrum_peak=0.2500", "param Style=0 | d0", "param Flow=0.5 | d1", "param Flow Scale=1 | d2", "param Reset=1.5 | d3",
+        "param Mirror=2 | d4"};
+    EXPECT_EQ(all, expected);
+}
+
+TEST(LiveState, ReplaceFileWritesWholeAndFailsCleanly) {
+    const std::string path = ::testing::TempDir() + "/live-state-test.txt";
+    ASSERT_TRUE(live::replaceFile(path, "one\n"));
+    ASSERT_TRUE(live::replaceFile(path, "two\n"));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "two\n");
+    std::remove(path.c_str());
+    EXPECT_FALSE(live::replaceFile("/no/such/folder/state.txt", "x"));
+    EXPECT_GT(live::residentKilobytes(), 0);
+}
+
+TEST(LiveSoak, DrivesParametersAndStylesAndSamplesOnSchedule) {
+    const render::ParameterTable table = morvanithLikeTable();
+    live::SoakDriver soak(table, "");
+    std::vector<std::pair<FFUInt32, float>> sent;
+    long rss = 1000;
+    for (int tenth = 0; tenth <= 250; ++tenth) {  // 25 s at 10 frames a second
+        soak.step(tenth / 10.0, [&](FFUInt32 index, float value) { sent.push_back({index, value}); },
+                  [&] {
+                      live::SoakSample sample;
+                      sample.rssKb = rss += 100;
+                      sample.objects.textures = 5;
+                      return sample;
+                  });
+    }
+    // A float every second (25), a style every five seconds (5), samples at 0, 10 and 20 s.
+    size_t styles = 0, floats = 0;
+    for (const auto& [index, value] : sent) {
+        if (index == 0) {
+            ++styles;
+            continue;
+        }
+        ++floats;
+        const ffglhost::ParameterRecord& record = table.records().at(index);
+        EXPECT_EQ(record.type, ffgl::kTypeStandard) << record.name;
+        EXPECT_GE(value, record.range->min);
+        EXPECT_LE(value, record.range->max);
+    }
+    EXPECT_EQ(floats, 25u);
+    EXPECT_EQ(styles, 5u);
+    ASSERT_EQ(soak.samples().size(), 3u);
+    EXPECT_DOUBLE_EQ(soak.samples()[2].seconds, 20.0);
+    // Growth counts from the second sample (after warm-up) to the last.
+    const std::string summary = soak.summary(250, 2);
+    EXPECT_NE(summary.find("rss_first_kb=1200 rss_last_kb=1300 rss_growth_kb=100"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("gl_objects_first=5 gl_objects_last=5"), std::string::npos) << summary;
+}
+
+TEST(LiveOptions, SizesAreEvenAndBounded) {
+    const std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> table = {
+        {"1280x720", std::make_pair(1280, 720)}, {"640X360", std::make_pair(640, 360)},
+        {"641x360", std::nullopt}, {"8x8", std::nullopt}, {"x720", std::nullopt}, {"1280x", std::nullopt},
+        {"12800x720", std::nullopt}, {"-640x360", std::nullopt}, {"abc", std::nullopt}};
+    for (const auto& [text, size] : table) EXPECT_EQ(live::parseSize(text), size) << text;
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+#!/usr/bin/env bash
+# morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
+# events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit
+# The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
+# controls are, so the test can point at a slider and check what the plug-in now holds.
+# Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
+# (more-controls) and REFUSING_PLUGIN (exit) for some cases.
+set -euo pipefail
+
+case_name=${1:?case}
+: "${MORVANITH_LIVE:?}" "${MORVANITH_PLUGIN:?}" "${LIVE_CLOSE_WINDOW:?}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvanith-live-test.XXXXXX")
+xvfb_pid=""
+live_pid=""
+state="$work/state.txt"
+
+cleanup() {
+  if [[ -n $live_pid ]]; then kill "$live_pid" 2>/dev/null || true; wait "$live_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  # LIVE_TEST_KEEP=DIR keeps the screenshots and logs of a run, for a person to look at.
+  if [[ -n ${LIVE_TEST_KEEP:-} ]]; then mkdir -p "$LIVE_TEST_KEEP" && cp -r "$work"/. "$LIVE_TEST_KEEP"/; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  if [[ -f $work/live.err ]]; then sed 's/^/  live stderr: /' "$work/live.err" >&2; fi
+  if [[ -f $state ]]; then grep -v '^widget' "$state" | sed 's/^/  state: /' >&2 || true; fi
+  exit 1
+}
+
+# Polls COMMAND every 0.1 s for up to SECONDS (generous: a loaded two-core machine under the sanitizers).
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+start_display() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# --- reading the session back -----------------------------------------------------------------------------------
+state_line() { grep -m1 "^$1=" "$state" 2>/dev/null | cut -d= -f2-; }
+param() { grep -m1 -F "param $1=" "$state" 2>/dev/null | cut -d= -f2- | sed -e 's/ | .*//'; }
+display_text() { grep -m1 -F "param $1=" "$state" 2>/dev/null | sed -e 's/^[^|]*| //'; }
+widget() { grep -m1 -F "widget $1=" "$state" 2>/dev/null | sed -e 's/^.*=//'; }
+has_widget() { [[ -n "$(widget "$1")" ]]; }
+frames() { local f; f=$(state_line frames); echo "${f:-0}"; }
+# True when the float comparison EXPRESSION (awk syntax, with v as the value) holds for parameter NAME.
+param_is() { local v; v=$(param "$1"); [[ -n $v ]] && awk -v v="$v" "BEGIN { exit !($2) }"; }
+state_is() { [[ "$(state_line "$1")" == "$2" ]]; }
+frames_past() { (( $(frames) >= $1 )); }
+# Lets the program draw a few frames, so that it has seen the last input and shows its answer.
+settle() { local target=$(( $(frames) + ${1:-4} )); wait_for 60 frames_past "$target" || fail "no frames drawn"; }
+
+start_live() {
+  rm -f "$state"
+  (cd "$work" && exec "$MORVANITH_LIVE" --state-file "$state" "$@" >"$work/live.out" 2>"$work/live.err") &
+  live_pid=$!
+  wait_for 120 frames_past 3 || fail "morvanith-live showed no frames"
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^morvanith-live' | head -n1) ||
+    fail "no morvanith-live window"
+  [[ -n $window ]] || fail "no morvanith-live window"
+}
+
+stop_live() {
+  kill -TERM "$live_pid"
+  local status=0
+  wait "$live_pid" || status=$?
+  live_pid=""
+  [[ $status -eq 0 ]] || fail "SIGTERM ended morvanith-live with status $status"
+}
+
+# --- acting -------------------------------------------------------------------------------------------------
+# The program's own keys act on each press.
+press() { xdotool key --window "$window" "$@"; settle; }
+# ImGui's widgets read which keys are down once a frame, so a key they handle is held across frames.
+hold() { xdotool keydown --window "$window" "$1"; settle 2; xdotool keyup --window "$window" "$1"; settle; }
+
+# Where a control's frame is: sets wx wy ww wh.
+locate() {
+  local place
+  wait_for 30 has_widget "$1" || fail "no control '$1' on the panel"
+  place=$(widget "$1")
+  read -r wx wy ww wh <<<"$place"
+}
+
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  settle 2
+  xdotool click --window "$window" 1
+  settle
+}
+
+# Drags a slider from FROM to TO, both fractions of its width, in small steps as a hand does.
+drag_slider() {
+  local name=$1 from=$2 to=$3 y x step
+  locate "$name"
+  y=$((wy + wh / 2))
+  x=$(awk -v x="$wx" -v w="$ww" -v f="$from" 'BEGIN { printf "%d", x + w * f }')
+  xdotool mousemove --window "$window" "$x" "$y"
+  settle 2
+  xdotool mousedown --window "$window" 1
+  settle 2
+  for step in 1 2 3 4 5; do
+    # Past the left edge stops at the window's first column (xdotool takes no negative position).
+    x=$(awk -v x="$wx" -v w="$ww" -v a="$from" -v b="$to" -v s="$step" 'BEGIN { p = x + w * (a + (b - a) * s / 5); printf "%d", p < 1 ? 1 : p }')
+    xdotool mousemove --window "$window" "$x" "$y"
+    settle 2
+  done
+  xdotool mouseup --window "$window" 1
+  settle
+}
+
+choose() {  # choose COMBO CHOICE
+  locate "$1"
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  locate "$1/$2"
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+}
+
+# --- looking ------------------------------------------------------------------------------------------------
+shot() { import -window "$window" "$1" || fail "no screenshot"; }
+# Screenshot of the picture beside the panel (the panel is kPanelWidth = 380 wide at the left).
+picture_shot() { shot "$1.full.png"; convert "$1.full.png" -crop +400+0 +repage "$1"; }
+# Pixels that differ by more than 3 %.
+differing() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
+pixels() { identify -format '%[fx:w*h]' "$1"; }
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+make_still() {
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360" -frames:v 1 "$work/still.png" ||
+    fail "ffmpeg could not make the still"
+}
+
+# --- the cases ------------------------------------------------------------------------------------------------
+
+case_paint() {
+  # The built-in test scene by default, painted, and moving. The window is the picture's size, so the plug-in
+  # draws straight into it.
+  start_live --size 320x180 --window 320x180 --hide-panel --hide-overlay
+  settle 10
+  shot "$work/a.png"
+  settle 15
+  shot "$work/b.png"
+  at_least "$(brightness "$work/a.png")" 0.05 || fail "the picture is black"
+  local total moved
+  total=$(pixels "$work/a.png")
+  moved=$(differing "$work/a.png" "$work/b.png")
+  at_least "$moved" "$(awk -v t="$total" 'BEGIN { print t * 0.02 }')" || fail "the picture does not move ($moved of $total pixels changed)"
+  stop_live
+
+  # Over a still, the paint differs from the source (B shows the source) and still moves.
+  make_still
+  start_live "$work/still.png" --size 320x180 --hide-panel --hide-overlay
+  press b
+  wait_for 30 state_is bypass 1 || fail "B does not show the source"
+  settle 4
+  shot "$work/source.png"
+  press b
+  wait_for 30 state_is bypass 0 || fail "B does not go back to the paint"
+  settle 30
+  shot "$work/p1.png"
+  settle 15
+  shot "$work/p2.png"
+  local changed
+  total=$(pixels "$work/source.png")
+  changed=$(differing "$work/source.png" "$work/p1.png")
+  at_least "$changed" "$(awk -v t="$total" 'BEGIN { print t * 0.10 }')" || fail "the paint looks like the source ($changed of $total pixels differ)"
+  moved=$(differing "$work/p1.png" "$work/p2.png")
+  at_least "$moved" 1 || fail "the paint over a still does not move"
+  stop_live
+}
+
+# Sliders, combos and double-click resets change what the plug-in holds and what the window shows.
+check_controls() {
+  make_still
+  start_live "$work/still.png" --size 320x180 --window 1280x960 --hide-overlay "$@"
+  param_is Flow "v == 0.45" || fail "Flow does not start at its default"
+
+  drag_slider Flow 0.45 0.95
+  wait_for 30 param_is Flow "v >= 0.8 && v <= 1" || fail "dragging Flow did not reach the plug-in (read back $(param Flow))"
+  [[ "$(display_text Flow)" == 0.* ]] || fail "Flow's display text is not the plug-in's ('$(display_text Flow)')"
+
+  # "Dry Wet" at 0 shows the source unchanged: the plug-in's value and the picture both follow the drag.
+  picture_shot "$work/before.png"
+  drag_slider "Dry Wet" 0.98 -0.2
+  wait_for 30 param_is "Dry Wet" "v == 0" || fail "dragging Dry Wet did not reach 0 (read back $(param "Dry Wet"))"
+  settle 6
+  picture_shot "$work/after.png"
+  press b
+  wait_for 30 state_is bypass 1 || fail "B does not show the source"
+  settle 4
+  picture_shot "$work/source.png"
+  press b
+  local total
+  total=$(pixels "$work/source.png")
+  at_most "$(differing "$work/after.png" "$work/source.png")" "$(awk -v t="$total" 'BEGIN { print t * 0.01 }')" ||
+    fail "with Dry Wet at 0 the picture is not the source"
+  at_least "$(differing "$work/before.png" "$work/source.png")" "$(awk -v t="$total" 'BEGIN { print t * 0.05 }')" ||
+    fail "the painted picture already looked like the source"
+
+  # A style loads its preset; the panel shows the values read back from the plug-in.
+  choose Style Smoke
+  wait_for 30 param_is Style "v == 3" || fail "choosing Smoke did not reach the plug-in"
+  wait_for 30 param_is "Flow Scale" "v == 3" || fail "the Smoke preset's Flow Scale was not read back ($(param 'Flow Scale'))"
+  wait_for 30 param_is Flow "v == 0.35" || fail "the Smoke preset's Flow was not read back ($(param Flow))"
+
+  # A double-click puts a control back to the plug-in's default.
+  locate "Flow Scale"
+  xdotool mousemove --window "$window" $((wx + ww / 2)) $((wy + wh / 2))
+  settle 2
+  # Two clicks within ImGui's double-click time (0.3 s) but in frames of their own; on a machine so loaded that
+  # a frame takes longer than the gap, the two merge into one click, so a few tries are allowed.
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is "Flow Scale" "v > 2.19 && v < 2.21" && break
+  done
+  wait_for 30 param_is "Flow Scale" "v > 2.19 && v < 2.21" || fail "double-click did not reset Flow Scale ($(param 'Flow Scale'))"
+  stop_live
+}
+
+case_controls() { check_controls; }
+# The built plug-in file through dlopen works as the built-in one does.
+case_plugin_file() { check_controls --plugin "$MORVANITH_PLUGIN"; }
+
+# The controls Morvanith does not have, on a small test effect: a colour picker driving four parameters, a
+# switch, a text field; and a frame the plug-in fails shows the input instead of freezing.
+case_more_controls() {
+  : "${LIVE_PROBE_PLUGIN:?}"
+  start_live --plugin "$LIVE_PROBE_PLUGIN" --size 320x180 --hide-overlay
+  param_is "Tint Brightness" "v == 1" || fail "the colour does not start at its default"
+  picture_shot "$work/red.png"
+
+  # The picker's third field is the brightness: dragging it left darkens the plug-in's colour.
+  locate Tint
+  local y=$((wy + wh / 2)) x=$((wx + 5 * ww / 8))
+  xdotool mousemove --window "$window" "$x" "$y"
+  settle 2
+  xdotool mousedown --window "$window" 1
+  settle 2
+  local step
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$window" $((x - 12 * step)) "$y"
+    settle 2
+  done
+  xdotool mouseup --window "$window" 1
+  settle
+  wait_for 30 param_is "Tint Brightness" "v < 0.9" || fail "the picker did not change the brightness ($(param 'Tint Brightness'))"
+  param_is Tint "v == 0" && param_is "Tint Saturation" "v == 1" || fail "the picker moved other components"
+  settle 4
+  picture_shot "$work/dark.png"
+  at_most "$(brightness "$work/dark.png")" "$(awk -v b="$(brightness "$work/red.png")" 'BEGIN { print b * 0.95 }')" ||
+    fail "the picture did not darken with the colour"
+
+  # Text goes in on Enter and is read back.
+  locate Caption
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  hold ctrl+a
+  hold BackSpace
+  xdotool type --window "$window" --delay 50 "wet paint"
+  settle
+  hold Return
+  wait_for 30 param_is_text Caption "wet paint" || fail "the text field did not reach the plug-in ($(param Caption))"
+
+  # A failing plug-in: the window shows the input (the moving test scene), not a frozen colour.
+  locate "Fail Frames"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  wait_for 30 state_is failed 1 || fail "the failed frames were not noticed"
+  settle 4
+  picture_shot "$work/failed.png"
+  local spread
+  spread=$(convert "$work/failed.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  at_least "$spread" 0.05 || fail "a failed frame does not show the input (spread $spread)"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  wait_for 30 state_is failed 0 || fail "the plug-in's frames did not come back"
+  stop_live
+}
+param_is_text() { [[ "$(param "$1")" == "$2" ]]; }
+
+case_keys() {
+  start_live --size 320x180 --hide-overlay
+  press Tab
+  wait_for 30 state_is panel hidden || fail "Tab does not hide the panel"
+  press Tab
+  wait_for 30 state_is panel shown || fail "Tab does not show the panel"
+  press i
+  wait_for 30 state_is overlay shown || fail "I does not show the overlay"
+
+  # F fills the screen (Xvfb's 1280x1024), Esc goes back to the window.
+  press f
+  wait_for 30 window_size_is 1280x1024 || fail "F does not go full screen ($(window_size))"
+  press Escape
+  wait_for 30 window_size_is 1280x720 || fail "Esc does not leave full screen ($(window_size))"
+
+  # Four taps 0.4 s apart: about 150 BPM (the machine's load moves the taps a little).
+  xdotool key --window "$window" --delay 400 t t t t
+  settle
+  wait_for 30 param_bpm_between 110 220 || fail "tapping did not set a tempo near 150 BPM (bpm=$(state_line bpm))"
+
+  # R records into the snapshot folder until pressed again; the file plays.
+  press r
+  wait_for 30 state_is recording 1 || fail "R does not start recording"
+  settle 40
+  press r
+  wait_for 60 state_is recording 0 || fail "R does not stop recording"
+  local recording
+  recording=$(ls "$work"/morvanith-live-*.mp4 2>/dev/null | head -n1)
+  [[ -n $recording ]] || fail "no recording in the snapshot folder"
+  local count
+  count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$recording")
+  at_least "${count:-0}" 10 || fail "the recording has ${count:-0} frames"
+
+  # S saves the picture as a PNG of the processing size.
+  press s
+  wait_for 30 compgen -G "$work/morvanith-live-*.png" || fail "S saved no snapshot"
+  local snapshot
+  snapshot=$(ls "$work"/morvanith-live-*.png | head -n1)
+  [[ "$(identify -format '%wx%h' "$snapshot")" == 320x180 ]] || fail "the snapshot is not 320x180"
+  stop_live
+
+  # --record from the start (here read from the window the plug-in draws into); SIGTERM ends the session cleanly
+  # with the file complete.
+  start_live --size 320x180 --window 320x180 --record "$work/start.mkv"
+  settle 30
+  stop_live
+  count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/start.mkv")
+  at_least "${count:-0}" 5 || fail "--record wrote ${count:-0} frames"
+  # The paint builds up from an empty canvas over the first frames: the last one shows it.
+  ffmpeg -nostdin -v error -i "$work/start.mkv" -vf "select=eq(n\,$((count - 1)))" -frames:v 1 "$work/last.png" ||
+    fail "cannot decode the recording"
+  at_least "$(brightness "$work/last.png")" 0.05 || fail "the recording is black"
+}
+window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+window_size_is() { [[ "$(window_size)" == "$1" ]]; }
+param_bpm_between() { awk -v v="$(state_line bpm)" -v a="$1" -v b="$2" 'BEGIN { exit !(v >= a && v <= b) }'; }
+
+case_looks() {
+  start_live --size 320x180 --window 1280x960 --hide-overlay --style Liquid
+  wait_for 30 param_is Style "v == 2" || fail "--style did not choose Liquid"
+  drag_slider Smear 0.8 0.3
+  wait_for 30 param_is Smear "v < 0.7" || fail "dragging Smear did not reach the plug-in"
+  local smear style
+  smear=$(param Smear)
+  press ctrl+s
+  wait_for 30 test -s "$work/session.look" || fail "Ctrl+S saved no look"
+  stop_live
+  grep -q '^Style = Liquid$' "$work/session.look" || fail "the look does not name the style: $(cat "$work/session.look")"
+
+  # Loaded again, the look gives exactly the values read back when it was saved, style preset or not.
+  start_live --size 320x180 --hide-overlay --look "$work/session.look"
+  wait_for 30 param_is Style "v == 2" || fail "--look did not load the style"
+  wait_for 30 param_is Smear "v == $smear" || fail "--look gave Smear $(param Smear), saved $smear"
+  stop_live
+
+  # morvanith-render reads the same file and gives the same values.
+  [[ -n ${MORVANITH_RENDER:-} ]] || fail "MORVANITH_RENDER is not set"
+  if ! "$MORVANITH_RENDER" --help | grep -q -- '--save-look'; then
+    echo "SKIP: this morvanith-render has no --save-look to read a look back" >&2
+    exit 77
+  fi
+  (cd "$work" && "$MORVANITH_RENDER" --look session.look --save-look again.look) ||
+    fail "morvanith-render could not use the look"
+  diff <(grep -v '^#' "$work/session.look") <(grep -v '^#' "$work/again.look") >&2 ||
+    fail "morvanith-render gives other values for the look"
+}
+
+case_video() {
+  # A clip with a loud 54 Hz tone: it loops, and its sound reaches the plug-in's spectrum while it plays.
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=320x180:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=54:sample_rate=44100:duration=1" -filter:a volume=8 \
+    -c:v libx264 -preset ultrafast -c:a aac -shortest "$work/clip.mp4" || fail "ffmpeg could not make the clip"
+  start_live "$work/clip.mp4" --hide-overlay
+  wait_for 60 state_loops_at_least 2 || fail "the video did not loop (loops=$(state_line loops))"
+  awk -v p="$(state_line spectrum_peak)" 'BEGIN { exit !(p > 0.05) }' ||
+    fail "the clip's sound did not reach the spectrum (peak $(state_line spectrum_peak))"
+  [[ "$(state_line failed)" == 0 ]] || fail "the plug-in failed frames"
+  stop_live
+}
+state_loops_at_least() { (( $(state_line loops) >= $1 )); }
+
+case_exit() {
+  # Closing the window (as a window manager's close button does) exits 0 and leaves only what was asked for.
+  start_live --size 320x180
+  settle 5
+  "$LIVE_CLOSE_WINDOW" "$window" || fail "could not ask the window to close"
+  local status=0
+  timeout 60 tail --pid="$live_pid" -f /dev/null || fail "the window did not close"
+  wait "$live_pid" || status=$?
+  live_pid=""
+  [[ $status -eq 0 ]] || fail "closing the window exited with $status"
+  local left
+  left=$(cd "$work" && ls -A | grep -v -x -e display -e xvfb.log -e live.out -e live.err -e state.txt || true)
+  [[ -z $left ]] || fail "files left behind: $left"
+
+  # SIGTERM exits 0 too.
+  start_live --size 320x180
+  stop_live
+  left=$(cd "$work" && ls -A | grep -v -x -e display -e xvfb.log -e live.out -e live.err -e state.txt || true)
+  [[ -z $left ]] || fail "files left behind after SIGTERM: $left"
+
+  # Failures: one line on stderr, a non-zero exit, no window left open.
+  echo "not a plug-in" >"$work/fake.so"
+  check_failure "a file that is not an FFGL plug-in" --plugin "$work/fake.so"
+  check_failure "a missing plug-in file" --plugin "$work/missing.so"
+  check_failure "a plug-in that refuses an instance" --plugin "${REFUSING_PLUGIN:?}"
+  check_failure "a missing camera" --camera /dev/morvanith-no-camera
+  check_failure "a missing video" "$work/missing.mp4"
+  check_failure "a bad size" --size 641x360
+  DISPLAY="" check_failure "no display"
+}
+
+check_failure() {
+  local what=$1; shift
+  local status=0
+  (cd "$work" && timeout 120 "$MORVANITH_LIVE" "$@" >"$work/fail.out" 2>"$work/fail.err") || status=$?
+  [[ $status -ne 0 && $status -ne 124 ]] || fail "$what: exit status $status"
+  [[ $(wc -l <"$work/fail.err") -eq 1 ]] || fail "$what: not one line on stderr: $(cat "$work/fail.err")"
+  grep -qiE 'sanitizer|runtime error' "$work/fail.err" && fail "$what: $(cat "$work/fail.err")"
+  echo "$what: $(cat "$work/fail.err")"
+  rm -f "$work/fail.out" "$work/fail.err"
+}
+
+start_display
+"case_${case_name//-/_}"
+echo "PASS ($case_name)"

@@ -1,0 +1,77 @@
+#include "tools/live/audio_input.h"
+
+#include "toolkit/render_error.h"
+#include "toolkit/subprocess.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace live {
+
+std::vector<std::string> audioInputCommand(const std::string& device) {
+    std::string format = "pulse";
+    std::string name = device;
+    if (device.rfind("alsa:", 0) == 0) {
+        format = "alsa";
+        name = device.substr(5);
+    } else if (device.rfind("pulse:", 0) == 0) {
+        name = device.substr(6);
+    }
+    return {"ffmpeg", "-nostdin", "-v", "error", "-f", format, "-i", name, "-ac", "1",
+            "-ar", std::to_string(render::kAnalysisRate), "-f", "f32le", "pipe:1"};
+}
+
+AudioInput::AudioInput(const std::string& device, float gain)
+    : command_(audioInputCommand(device)), gain_(gain), ring_(render::kFftSize, 0.0f),
+      window_(render::kFftSize, 0.0f) {
+    thread_ = std::thread([this] { run(); });
+}
+
+AudioInput::~AudioInput() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void AudioInput::run() {
+    try {
+        render::Subprocess ffmpeg(command_, render::Subprocess::Stream::Null, render::Subprocess::Stream::Pipe);
+        // About 12 ms of sound a read: the spectrum follows the sound closely and stopping is quick.
+        std::vector<float> chunk(512);
+        while (!stop_) {
+            const size_t bytes = ffmpeg.readFully(chunk.data(), chunk.size() * sizeof(float));
+            const size_t got = bytes / sizeof(float);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(got));
+                ring_.insert(ring_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+            }
+            if (bytes < chunk.size() * sizeof(float)) {
+                ffmpeg.closeOutput();
+                const int status = ffmpeg.wait();
+                const std::string reason = ffmpeg.lastErrorLine();
+                throw render::RenderError("sound input stopped: " +
+                                          (reason.empty() ? "ffmpeg exited with status " + std::to_string(status)
+                                                          : reason));
+            }
+        }
+    } catch (const std::exception& failure) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = failure.what();
+    }
+}
+
+void AudioInput::spectrum(std::vector<float>& bins) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::copy(ring_.begin(), ring_.end(), window_.begin());
+    }
+    bins.resize(render::kSpectrumBins);
+    analyser_.analyse(window_.data(), gain_, bins.data());
+}
+
+std::optional<std::string> AudioInput::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+}  // namespace live

@@ -1,0 +1,46 @@
+// Live sound from a capture device (PulseAudio, or ALSA with an "alsa:" prefix) through ffmpeg, analysed into
+// the same spectrum as a video's sound. A thread keeps the newest window of samples; the render thread takes
+// its spectrum without waiting.
+#pragma once
+
+#include "toolkit/audio_spectrum.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace live {
+
+class AudioInput {
+public:
+    // Starts ffmpeg; throws render::RenderError when it cannot start.
+    AudioInput(const std::string& device, float gain);
+    ~AudioInput();
+    AudioInput(const AudioInput&) = delete;
+    AudioInput& operator=(const AudioInput&) = delete;
+
+    // The spectrum of the newest render::kFftSize samples (zeros before any arrive).
+    void spectrum(std::vector<float>& bins);
+    std::optional<std::string> error() const;
+
+private:
+    void run();
+
+    std::vector<std::string> command_;
+    float gain_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<float> ring_;  // the newest kFftSize samples, oldest first
+    std::optional<std::string> error_;
+    std::vector<float> window_;
+    render::SpectrumAnalyser analyser_;
+    std::thread thread_;
+};
+
+// The ffmpeg arguments that capture `device` as mono float samples at the analysis rate.
+std::vector<std::string> audioInputCommand(const std::string& device);
+
+}  // namespace live

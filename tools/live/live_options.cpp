@@ -1,0 +1,118 @@
+#include "tools/live/live_options.h"
+
+#include "toolkit/version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace live {
+namespace {
+
+constexpr const char* kDescription =
+    "morvanith-live: plays the Morvanith paint effect (or any FFGL 2.x plug-in) live in a window, with a\n"
+    "control panel made from the plug-in's own parameters.\n"
+    "\n"
+    "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n"
+    "Keys: Tab panel, I overlay (frame rate, plug-in time, GL calls), F full screen, T tap tempo,\n"
+    "R record on/off, S snapshot PNG, B show the source, Ctrl+S save look, Ctrl+L load look, Ctrl+Q quit.\n"
+    "Double-click a control to reset it to the plug-in's default.\n";
+
+}  // namespace
+
+std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return std::nullopt;
+    const auto whole = [](const std::string& part) -> std::optional<int> {
+        if (part.empty() || part.size() > 4 ||
+            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return std::nullopt;
+        const int value = std::stoi(part);
+        if (value < 16 || value > 8192 || value % 2) return std::nullopt;
+        return value;
+    };
+    const std::optional<int> width = whole(text.substr(0, x));
+    const std::optional<int> height = whole(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return std::make_pair(*width, *height);
+}
+
+std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
+    CLI::App app(kDescription, "morvanith-live");
+    app.get_formatter()->column_width(30);
+    bool version = false;
+    app.add_flag("--version", version, "Print the version and exit");
+
+    app.add_option("input", options.input, "Video (looped) or image file; none shows the built-in test scene");
+    app.add_option("--camera", options.camera, "Camera device (V4L2), e.g. /dev/video0")->excludes("input");
+    app.add_option("--plugin", options.plugin,
+                   "An FFGL 2.x effect or source file to host instead of the built-in Morvanith");
+    app.add_option("--fullscreen", options.fullscreen, "Start full screen, on monitor N (default 0)")
+        ->expected(0, 1)
+        ->default_str("0");
+    std::string size, windowSize;
+    app.add_option("--size", size, "Processing size WIDTHxHEIGHT; default: the video's (at most 1280 wide), "
+                                   "or 1280x720");
+    app.add_option("--window", windowSize, "Window size WIDTHxHEIGHT; default: fits the picture and the panel");
+    app.add_option("--bpm", options.bpm, "Tempo for the beat clock (FF_SET_BEATINFO); T taps a new one")
+        ->check(CLI::Range(20.0, 300.0))
+        ->capture_default_str();
+    app.add_option("--audio-in", options.audioIn,
+                   "Drive the spectrum from a capture device: a PulseAudio source (e.g. default) or alsa:NAME");
+    app.add_option("--audio-gain", options.audioGain, "Multiplies the spectrum sent to the plug-in")
+        ->check(CLI::Range(0.0, 1000.0))
+        ->capture_default_str();
+    app.add_flag("--play-sound", options.playSound, "Play a video's sound (PulseAudio) along with its pictures");
+    app.add_option("--record", options.record,
+                   "Record from the start into FILE.mp4/.mov/.mkv or DIR/name_%05d.png (R toggles)");
+    app.add_option("--look", options.look, "Load a look file at the start (the format morvanith-render reads)");
+    app.add_option("--snapshots", options.snapshotFolder, "Folder for snapshots (S)")->capture_default_str();
+    app.add_option("--style", options.style, "Start with this choice of the plug-in's \"Style\"");
+    app.add_option("-p,--param", options.parameters, "\"NAME=VALUE\" at the start, by the parameter's own name")
+        ->allow_extra_args(false);
+    app.add_flag("--no-vsync", options.noVsync, "Draw as fast as possible instead of at the display's rate");
+    app.add_flag("--hide-panel", options.hidePanel, "Start with the panel hidden (Tab shows it)");
+    app.add_flag("--hide-overlay", options.hideOverlay, "Start with the overlay hidden (I shows it)");
+    app.add_option("--quit-after", options.quitAfter, "Close by itself after SECONDS")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--timing", options.timing,
+                 "At exit, print the plug-in's frame time and the host's time outside it, and their ratio");
+    app.add_option("--state-file", options.stateFile,
+                   "Keep FILE up to date with the values read back from the plug-in (for scripts)");
+    app.add_option("--soak", options.soakSeconds,
+                   "Run SECONDS changing parameters and styles by itself, sampling memory and GL objects")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--soak-log", options.soakLog, "Write the soak's samples to FILE");
+
+    try {
+        app.parse(argc, argv);
+        if (version) {
+            std::printf("%s\n", toolkit::versionLine("morvanith-live").c_str());
+            return 0;
+        }
+        if (!size.empty()) {
+            options.size = parseSize(size);
+            if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);
+        }
+        if (!windowSize.empty()) {
+            options.windowSize = parseSize(windowSize);
+            if (!options.windowSize)
+                throw CLI::ValidationError("--window", "needs an even WIDTHxHEIGHT, not " + windowSize);
+        }
+        if (options.fullscreen && *options.fullscreen < 0)
+            throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        // One line, like every other failure of the tool.
+        std::fprintf(stderr, "morvanith-live: error: %s (see --help)\n", error.what());
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace live

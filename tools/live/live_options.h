@@ -1,0 +1,42 @@
+// morvanith-live's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace live {
+
+struct LiveOptions {
+    std::string input;   // video or still; empty: the test scene
+    std::string camera;  // V4L2 device
+    std::string plugin;  // FFGL file; empty: the built-in Morvanith
+    std::optional<int> fullscreen;  // monitor index (0 is the primary)
+    std::optional<std::pair<int, int>> size;  // processing size
+    std::optional<std::pair<int, int>> windowSize;
+    double bpm = 120.0;
+    std::string audioIn;
+    float audioGain = 1.0f;
+    bool playSound = false;
+    std::string record;
+    std::string look;
+    std::string snapshotFolder = ".";
+    std::string style;
+    std::vector<std::string> parameters;
+    bool noVsync = false;
+    bool hidePanel = false;
+    bool hideOverlay = false;
+    double quitAfter = 0.0;   // seconds; 0 runs until the window closes
+    bool timing = false;      // print the per-frame cost split at exit
+    std::string stateFile;    // the values read back from the plug-in, kept up to date, for scripts
+    double soakSeconds = 0.0; // drive parameters and styles by itself and sample memory and GL objects
+    std::string soakLog;
+};
+
+// "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).
+std::optional<std::pair<int, int>> parseSize(const std::string& text);
+
+// nullopt to go on; otherwise the exit code (0 after --help or --version, 2 for a bad command line).
+std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options);
+
+}  // namespace live

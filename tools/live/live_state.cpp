@@ -1,0 +1,69 @@
+#include "tools/live/live_state.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace live {
+
+std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters,
+                        const std::function<float(FFUInt32)>& value,
+                        const std::function<std::string(FFUInt32)>& text,
+                        const std::function<std::string(FFUInt32)>& display, const SessionFlags& flags,
+                        const std::vector<WidgetPlace>& places) {
+    char line[128];
+    std::string out;
+    std::snprintf(line, sizeof line, "frames=%lld\nbpm=%.3f\n", flags.frames, flags.bpm);
+    out += line;
+    out += std::string("panel=") + (flags.panelShown ? "shown" : "hidden") + "\n";
+    out += std::string("overlay=") + (flags.overlayShown ? "shown" : "hidden") + "\n";
+    out += std::string("recording=") + (flags.recording ? "1" : "0") + "\n";
+    out += std::string("bypass=") + (flags.bypass ? "1" : "0") + "\n";
+    out += std::string("failed=") + (flags.frameFailed ? "1" : "0") + "\n";
+    std::snprintf(line, sizeof line, "loops=%lld\nspectrum_peak=%.4f\n", flags.sourceLoops,
+                  static_cast<double>(flags.spectrumPeak));
+    out += line;
+    for (const ffglhost::ParameterRecord& record : parameters) {
+        if (record.type == ffgl::kTypeBuffer) continue;
+        std::string shown;
+        if (record.type && ffglhost::isTextType(*record.type)) {
+            shown = text(record.index);
+        } else {
+            std::snprintf(line, sizeof line, "%.6g", static_cast<double>(value(record.index)));
+            shown = line;
+        }
+        out += "param " + record.name + "=" + shown + " | " + display(record.index) + "\n";
+    }
+    for (const WidgetPlace& place : places) {
+        std::snprintf(line, sizeof line, "=%d %d %d %d\n", place.x, place.y, place.width, place.height);
+        out += "widget " + place.name + line;
+    }
+    return out;
+}
+
+bool replaceFile(const std::string& path, const std::string& contents) {
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file << contents;
+        if (!file.flush()) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+long residentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace live

@@ -1,0 +1,51 @@
+#include "tools/live/look_mapping.h"
+
+namespace live {
+
+SettingsPlan planSettings(const std::vector<render::ParameterSetting>& settings) {
+    SettingsPlan plan;
+    bool anyChoice = false;
+    for (const render::ParameterSetting& setting : settings) anyChoice = anyChoice || setting.isMenuChoice;
+    for (const render::ParameterSetting& setting : settings) {
+        // Without a choice nothing can overwrite the values: they all go at once.
+        if (setting.isMenuChoice || !anyChoice)
+            plan.now.push_back(setting);
+        else
+            plan.afterNextFrame.push_back(setting);
+    }
+    return plan;
+}
+
+toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& parameters,
+                           const std::function<float(FFUInt32)>& value,
+                           const std::function<std::string(FFUInt32)>& text) {
+    std::vector<toolkit::CurrentValue> values;
+    values.reserve(parameters.size());
+    for (const ffglhost::ParameterRecord& record : parameters) {
+        toolkit::CurrentValue current;
+        if (record.type && ffglhost::isTextType(*record.type))
+            current.text = text(record.index);
+        else if (record.type != ffgl::kTypeBuffer)
+            current.value = value(record.index);
+        values.push_back(current);
+    }
+    return toolkit::lookFromValues(parameters, values);
+}
+
+SettingsPlan planLookFile(const std::string& path, const render::ParameterTable& table) {
+    const toolkit::Look look = toolkit::loadLookFile(path);
+    return planSettings(toolkit::lookSettings(look, table, "look '" + path + "'"));
+}
+
+std::vector<render::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
+                                                    const render::ParameterTable& table) {
+    std::vector<render::ParameterSetting> settings;
+    if (!style.empty()) settings.push_back(table.resolve("Style", style));
+    for (const std::string& assignment : assignments) {
+        const auto [name, value] = render::splitAssignment(assignment);
+        settings.push_back(table.resolve(name, value));
+    }
+    return settings;
+}
+
+}  // namespace live

@@ -1,0 +1,34 @@
+// Looks in a live session: the session's values as a look (the same file morvanith-render reads), and a look's
+// settings split the way they must reach a running plug-in: choices first, as a user picks from a menu, and the
+// rest after the plug-in's next frame, so that a style's preset cannot overwrite the look's own values.
+#pragma once
+
+#include "toolkit/look_file.h"
+#include "toolkit/parameter_settings.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace live {
+
+struct SettingsPlan {
+    std::vector<render::ParameterSetting> now;
+    std::vector<render::ParameterSetting> afterNextFrame;
+};
+
+SettingsPlan planSettings(const std::vector<render::ParameterSetting>& settings);
+
+// The look of the values a host holds (read back from the plug-in): `value` and `text` by parameter index.
+toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& parameters,
+                           const std::function<float(FFUInt32)>& value,
+                           const std::function<std::string(FFUInt32)>& text);
+
+// Checks a look file against the plug-in and plans its settings; throws render::RenderError.
+SettingsPlan planLookFile(const std::string& path, const render::ParameterTable& table);
+
+// The start-up settings: --style as a choice of "Style", then each -p NAME=VALUE; throws render::RenderError.
+std::vector<render::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
+                                                    const render::ParameterTable& table);
+
+}  // namespace live

@@ -1,0 +1,37 @@
+// morvanith-live: the paint effect, or any FFGL plug-in, live in a window. See live_options.cpp for the command
+// line and live_app.cpp for the session.
+#include "toolkit/render_error.h"
+#include "tools/live/live_app.h"
+#include "tools/live/live_options.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void stopSession(int) { live::gStopRequested.store(true); }
+
+void installSignalHandlers() {
+    // A pipe to an ffmpeg that went away must be an error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = stopSession;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    live::LiveOptions options;
+    if (const std::optional<int> exitCode = live::parseOptions(argc, argv, options)) return *exitCode;
+    installSignalHandlers();
+    try {
+        return live::runLive(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "morvanith-live: error: %s\n", error.what());
+    }
+    return 1;
+}

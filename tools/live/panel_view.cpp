@@ -1,0 +1,161 @@
+#include "tools/live/panel_view.h"
+
+#include "toolkit/audio_spectrum.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace live {
+namespace {
+
+// ImGui reads '%' in a slider's format; the plug-in's display text is shown as it is.
+std::string literalFormat(const std::string& text) {
+    std::string format;
+    for (char c : text) {
+        if (c == '%') format += '%';
+        format += c;
+    }
+    return format.empty() ? std::string("%.3f") : format;
+}
+
+// The control's own frame: its label, to the right of it, is left out.
+WidgetPlace lastItem(const std::string& name) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    const float width = std::min(max.x - min.x, ImGui::CalcItemWidth());
+    return {name, static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(width),
+            static_cast<int>(max.y - min.y)};
+}
+
+bool resetRequested() { return ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left); }
+
+void reset(LivePluginHost& host, const Control& control) {
+    for (size_t i = 0; i < control.indices.size() && i < control.defaults.size(); ++i)
+        host.setValue(control.indices[i], control.defaults[i]);
+    if (control.kind == ControlKind::TextField || control.kind == ControlKind::FileField)
+        host.setText(control.indices[0], control.defaultText);
+}
+
+// Spectra have thousands of bins, most of them high frequencies: the plot shows the lowest quarter, averaged into
+// a few bars.
+std::vector<float> plotBars(const std::vector<float>& spectrum) {
+    constexpr size_t kBars = 64;
+    std::vector<float> bars(kBars, 0.0f);
+    const size_t used = spectrum.size() / 4;
+    if (used < kBars) return bars;
+    const size_t per = used / kBars;
+    for (size_t bar = 0; bar < kBars; ++bar) {
+        float sum = 0.0f;
+        for (size_t k = 0; k < per; ++k) sum += spectrum[bar * per + k];
+        bars[bar] = sum / static_cast<float>(per);
+    }
+    return bars;
+}
+
+}  // namespace
+
+void PanelView::draw(LivePluginHost& host, std::vector<WidgetPlace>& places) {
+    int id = 0;
+    for (const ControlGroup& group : groups_) {
+        const std::string title = group.name.empty() ? std::string("Parameters") : group.name;
+        if (!ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            id += static_cast<int>(group.controls.size());
+            continue;
+        }
+        for (const Control& control : group.controls) drawControl(host, control, id++, places);
+    }
+}
+
+void PanelView::drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places) {
+    ImGui::PushID(id);
+    const FFUInt32 index = control.indices.front();
+    const char* label = control.label.c_str();
+    switch (control.kind) {
+    case ControlKind::Slider: {
+        float value = host.value(index);
+        const std::string format = literalFormat(host.display(index));
+        if (ImGui::SliderFloat(label, &value, control.minimum, control.maximum, format.c_str(),
+                               ImGuiSliderFlags_NoInput))
+            host.setValue(index, value);
+        if (resetRequested()) reset(host, control);
+        break;
+    }
+    case ControlKind::Integer: {
+        int value = static_cast<int>(host.value(index) + (host.value(index) >= 0 ? 0.5f : -0.5f));
+        if (ImGui::SliderInt(label, &value, static_cast<int>(control.minimum), static_cast<int>(control.maximum),
+                             "%d", ImGuiSliderFlags_NoInput))
+            host.setValue(index, static_cast<float>(value));
+        if (resetRequested()) reset(host, control);
+        break;
+    }
+    case ControlKind::Combo: {
+        const size_t current = choiceIndex(control, host.value(index));
+        const char* shown = control.choices.empty() ? "" : control.choices[current].name.c_str();
+        if (ImGui::BeginCombo(label, shown)) {
+            for (size_t i = 0; i < control.choices.size(); ++i) {
+                if (ImGui::Selectable(control.choices[i].name.c_str(), i == current) && i != current)
+                    host.setValue(index, control.choices[i].value);
+                places.push_back(lastItem(control.label + "/" + control.choices[i].name));
+            }
+            ImGui::EndCombo();
+        }
+        if (resetRequested()) reset(host, control);
+        break;
+    }
+    case ControlKind::Toggle: {
+        bool on = host.value(index) >= 0.5f;
+        if (ImGui::Checkbox(label, &on)) host.setValue(index, on ? 1.0f : 0.0f);
+        break;
+    }
+    case ControlKind::Button:
+        if (ImGui::Button(label)) host.setValue(index, 1.0f);
+        break;
+    case ControlKind::Colour: {
+        float hsba[4] = {0, 0, 0, 1};
+        for (size_t part = 0; part < control.indices.size(); ++part) {
+            const bool hue = part == 0;
+            hsba[part] = hue ? toUnit(host.value(control.indices[part]), control.minimum, control.maximum)
+                             : std::clamp(host.value(control.indices[part]), 0.0f, 1.0f);
+        }
+        ImGuiColorEditFlags flags = ImGuiColorEditFlags_InputHSV | ImGuiColorEditFlags_DisplayHSV |
+                                    ImGuiColorEditFlags_Float;
+        const bool changed = control.hasAlpha ? ImGui::ColorEdit4(label, hsba, flags | ImGuiColorEditFlags_AlphaBar)
+                                              : ImGui::ColorEdit3(label, hsba, flags);
+        if (changed) {
+            for (size_t part = 0; part < control.indices.size(); ++part)
+                host.setValue(control.indices[part],
+                              part == 0 ? fromUnit(hsba[0], control.minimum, control.maximum) : hsba[part]);
+        }
+        if (resetRequested()) reset(host, control);
+        break;
+    }
+    case ControlKind::TextField:
+    case ControlKind::FileField: {
+        std::string& text = editing_.try_emplace(index, host.text(index)).first->second;
+        char buffer[1024];
+        std::strncpy(buffer, text.c_str(), sizeof buffer - 1);
+        buffer[sizeof buffer - 1] = '\0';
+        // The text is sent on Enter; until then the field keeps what is typed, and otherwise follows the plug-in.
+        if (ImGui::InputText(label, buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue))
+            host.setText(index, buffer);
+        text = ImGui::IsItemActive() ? std::string(buffer) : host.text(index);
+        if (control.kind == ControlKind::FileField && !control.fileExtensions.empty() && ImGui::IsItemHovered()) {
+            std::string hint;
+            for (const std::string& extension : control.fileExtensions) hint += (hint.empty() ? "" : ", ") + extension;
+            ImGui::SetTooltip("%s", hint.c_str());
+        }
+        break;
+    }
+    case ControlKind::BufferPlot: {
+        const std::vector<float> bars = plotBars(host.lastSpectrum());
+        ImGui::PlotHistogram(label, bars.data(), static_cast<int>(bars.size()), 0, nullptr, 0.0f, 0.25f,
+                             ImVec2(0, 48));
+        break;
+    }
+    }
+    places.push_back(lastItem(control.label));
+    ImGui::PopID();
+}
+
+}  // namespace live

@@ -1,0 +1,30 @@
+// The ImGui controls for a panel model: one collapsing section per group, one widget per control, values read
+// from and written to the live plug-in host. Drawing only; what each parameter gets is decided in panel_model.
+#pragma once
+
+#include "tools/live/live_plugin_host.h"
+#include "tools/live/live_state.h"
+#include "tools/live/panel_model.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace live {
+
+class PanelView {
+public:
+    explicit PanelView(std::vector<ControlGroup> groups) : groups_(std::move(groups)) {}
+
+    // Draws the controls into the current ImGui window, adding where each one went to `places` (combo choices as
+    // "LABEL/CHOICE" while the combo is open).
+    void draw(LivePluginHost& host, std::vector<WidgetPlace>& places);
+
+private:
+    void drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places);
+
+    std::vector<ControlGroup> groups_;
+    std::map<FFUInt32, std::string> editing_;  // text fields being typed into, by parameter
+};
+
+}  // namespace live

@@ -1,0 +1,110 @@
+#include "tools/live/recorder.h"
+
+#include "toolkit/encoder_formats.h"
+#include "toolkit/png_outputs.h"
+#include "toolkit/render_error.h"
+#include "toolkit/video_encoder.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace live {
+namespace {
+
+std::string extensionOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+}  // namespace
+
+void checkRecordingName(const std::string& path) {
+    const std::string extension = extensionOf(path);
+    const bool video = render::defaultCodecFor(extension).has_value();
+    const bool sequence = extension == "png" && render::isSequencePattern(path);
+    if (!video && !sequence)
+        throw render::RenderError("cannot record to '" + path + "': use " + render::videoExtensionsText() +
+                                  ", or a numbered .png sequence such as frames/f_%05d.png");
+    const std::string folder = render::folderOf(path);
+    if (access(folder.c_str(), W_OK) != 0)
+        throw render::RenderError("cannot record to '" + path + "': folder '" + folder + "' is not writable");
+}
+
+std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
+                                                     render::Rational rate, render::StagedOutputs& outputs) {
+    checkRecordingName(path);
+    const std::string extension = extensionOf(path);
+    if (const std::optional<render::Codec> codec = render::defaultCodecFor(extension)) {
+        render::VideoEncoding encoding;
+        encoding.path = path;
+        encoding.codec = *codec;
+        encoding.width = width;
+        encoding.height = height;
+        encoding.frameRate = rate;
+        // Live: the encoder must keep up with the window on the same cores.
+        encoding.settings.preset = "veryfast";
+        return std::make_unique<render::VideoEncoder>(encoding, outputs);
+    }
+    return std::make_unique<render::PngSequence>(outputs, path, width, height);
+}
+
+int64_t framesDue(double seconds, render::Rational rate) {
+    if (seconds < 0.0 || !rate.valid()) return 0;
+    // A hair of tolerance so that a frame exactly on its time counts despite rounding.
+    return static_cast<int64_t>(std::floor(seconds * rate.value() + 1e-6)) + 1;
+}
+
+Recorder::Recorder(const std::string& path, int width, int height, render::Rational rate)
+    : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate, outputs_)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+Recorder::~Recorder() {
+    queue_.abandon();
+    if (thread_.joinable()) thread_.join();
+    // The sink goes without finish() and the staged files with the outputs: nothing is left behind.
+    sink_.reset();
+}
+
+void Recorder::run() {
+    int64_t index = 0;
+    while (std::optional<std::vector<uint8_t>> frame = queue_.pop()) {
+        try {
+            sink_->write(index++, *frame);
+            ++written_;
+        } catch (const std::exception& failure) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            error_ = failure.what();
+            queue_.abandon();
+        }
+    }
+}
+
+void Recorder::offer(double seconds, const std::vector<uint8_t>& rgba) {
+    const int64_t due = framesDue(seconds, rate_);
+    while (queued_ < due) {
+        if (!queue_.push(rgba)) return;
+        ++queued_;
+    }
+}
+
+void Recorder::finish() {
+    if (finished_) return;
+    finished_ = true;
+    queue_.close();
+    if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (error_) throw render::RenderError("recording '" + path_ + "' failed: " + *error_);
+    }
+    if (written_ == 0) throw render::RenderError("recording '" + path_ + "' has no frames");
+    sink_->finish();
+    outputs_.commit();
+}
+
+}  // namespace live
