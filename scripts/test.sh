@@ -16,7 +16,10 @@ run_suite() {
 
 run_suite "$root/build"
 # Mesa's JIT unwinding deadlocks with fast_unwind_on_malloc=0; keep ASan's default unwinder.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# Mesa reaches its thread-local data through TLS descriptors, whose calls into __tls_get_addr GCC 12's
+# sanitizer runtime misreads: with the interception on, the leak check at exit can walk a garbage block and
+# crash (seen as "Tracer caught signal 11", depending on the process's memory layout).
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build-asan" -DMORVANITH_SANITIZE=address,undefined
 "$root/scripts/test-windows.sh"
 "$root/scripts/test-packages.sh"
