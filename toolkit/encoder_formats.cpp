@@ -1,8 +1,19 @@
 #include "toolkit/encoder_formats.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace render {
+
+std::string lowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
 
 const std::vector<CodecInfo>& codecTable() {
     static const std::vector<CodecInfo> table = {

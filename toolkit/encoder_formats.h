@@ -22,6 +22,9 @@ const std::vector<CodecInfo>& codecTable();
 const CodecInfo& codecInfo(Codec codec);
 std::optional<Codec> codecByName(const std::string& name);
 
+// The file's extension in lower case, without the dot; empty when the last path component has none.
+std::string lowerExtension(const std::string& path);
+
 // The codec a file name asks for when --codec does not say: .mp4/.mkv H.264, .mov ProRes 4444, .webm VP9.
 std::optional<Codec> defaultCodecFor(const std::string& extension);
 bool containerTakes(Codec codec, const std::string& extension);

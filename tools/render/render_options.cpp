@@ -58,16 +58,6 @@ std::vector<std::string> optionNames(const CLI::App& app) {
 
 }  // namespace
 
-std::string lowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 Codec videoCodecOf(const RenderOptions& options) {
     if (options.codec) return *options.codec;
     const std::string extension = options.output == "-" ? options.format : lowerExtension(options.output);

@@ -71,8 +71,6 @@ struct RenderOptions {
 std::optional<FrameSize> parseSize(const std::string& text);
 // By extension: .mp4/.mov/.mkv/.webm a video, .png with a %d field a sequence, any other .png one frame.
 std::optional<OutputKind> outputKindFor(const std::string& path);
-// The file's extension in lower case, without the dot.
-std::string lowerExtension(const std::string& path);
 
 // The codec of a video output: --codec, or the default of its extension (of --format for standard output).
 Codec videoCodecOf(const RenderOptions& options);
