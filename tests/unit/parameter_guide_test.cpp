@@ -78,18 +78,18 @@ std::string readGuide() {
 }
 
 // What the guide's Range and Default cells must say for a row of the table.
-Cells expectedCells(const fx::ParamSpec& spec) {
-    switch (spec.kind) {
+Cells expectedCells(const fx::ParamSpec& entry) {
+    switch (entry.kind) {
     case fx::ParamKind::Option: {
-        const std::vector<std::string> elements = elementsOf(spec.text);
-        const size_t index = static_cast<size_t>(roundToIndex(spec.defaultValue));
-        return {spec.name, spec.group, joined(elements), index < elements.size() ? elements[index] : "?"};
+        const std::vector<std::string> elements = elementsOf(entry.text);
+        const size_t index = static_cast<size_t>(roundToIndex(entry.defaultValue));
+        return {entry.name, entry.group, joined(elements), index < elements.size() ? elements[index] : "?"};
     }
     case fx::ParamKind::Event:
-        return {spec.name, spec.group, "trigger", "off"};
+        return {entry.name, entry.group, "trigger", "off"};
     default:
-        return {spec.name, spec.group, number(spec.minValue) + " to " + number(spec.maxValue),
-                number(spec.defaultValue)};
+        return {entry.name, entry.group, number(entry.minValue) + " to " + number(entry.maxValue),
+                number(entry.defaultValue)};
     }
 }
 

@@ -50,7 +50,7 @@ std::vector<std::string> soundPlayerCommand(const std::string& path) {
     return {"ffmpeg", "-nostdin", "-v", "error", "-re", "-i", path, "-map", "0:a:0", "-f", "pulse", "morvanith-live"};
 }
 
-FrameFeeder::FrameFeeder(SourceSpec spec) : spec_(std::move(spec)) { thread_ = std::thread([this] { run(); }); }
+FrameFeeder::FrameFeeder(SourceRequest request) : request_(std::move(request)) { thread_ = std::thread([this] { run(); }); }
 
 FrameFeeder::~FrameFeeder() {
     stop_ = true;
@@ -95,7 +95,7 @@ void FrameFeeder::run() {
     try {
         while (!stop_) {
             runOnce(serial);
-            if (spec_.kind != SourceKind::Video) break;
+            if (request_.kind != SourceKind::Video) break;
             ++loops_;
         }
     } catch (const std::exception& failure) {
@@ -107,27 +107,27 @@ void FrameFeeder::run() {
 // One pass through the source: a video to its end, anything else until told to stop.
 void FrameFeeder::runOnce(int64_t& serial) {
     std::unique_ptr<render::FrameSource> source;
-    switch (spec_.kind) {
-    case SourceKind::TestScene: source = render::openTestScene(spec_.format); break;
-    case SourceKind::Video: source = render::openVideo(spec_.path, spec_.format, 0); break;
-    case SourceKind::Still: source = render::openStill(spec_.path, spec_.format); break;
-    case SourceKind::Camera: source = std::make_unique<CameraSource>(spec_.path, spec_.format); break;
+    switch (request_.kind) {
+    case SourceKind::TestScene: source = render::openTestScene(request_.format); break;
+    case SourceKind::Video: source = render::openVideo(request_.path, request_.format, 0); break;
+    case SourceKind::Still: source = render::openStill(request_.path, request_.format); break;
+    case SourceKind::Camera: source = std::make_unique<CameraSource>(request_.path, request_.format); break;
     }
     std::unique_ptr<render::AudioWindow> sound;
     std::unique_ptr<render::SpectrumAnalyser> analyser;
     std::vector<float> window;
-    if (spec_.kind == SourceKind::Video && spec_.hasSound) {
-        sound = std::make_unique<render::AudioWindow>(render::openSoundFile(spec_.path, spec_.soundChannels));
+    if (request_.kind == SourceKind::Video && request_.hasSound) {
+        sound = std::make_unique<render::AudioWindow>(render::openSoundFile(request_.path, request_.soundChannels));
         analyser = std::make_unique<render::SpectrumAnalyser>();
         window.resize(render::kFftSize);
     }
-    const bool paced = spec_.kind != SourceKind::Camera;
+    const bool paced = request_.kind != SourceKind::Camera;
     // The player paces itself (-re) from the same moment as the pictures, and goes when this pass ends; a
     // machine without a sound server simply stays silent.
     std::unique_ptr<render::Subprocess> player;
-    if (sound && spec_.playSound) {
+    if (sound && request_.playSound) {
         try {
-            player = std::make_unique<render::Subprocess>(soundPlayerCommand(spec_.path),
+            player = std::make_unique<render::Subprocess>(soundPlayerCommand(request_.path),
                                                           render::Subprocess::Stream::Null,
                                                           render::Subprocess::Stream::Null);
         } catch (const std::exception&) {
@@ -135,20 +135,20 @@ void FrameFeeder::runOnce(int64_t& serial) {
         }
     }
     // A still does not change: one frame is enough until something asks for another source.
-    const bool once = spec_.kind == SourceKind::Still;
+    const bool once = request_.kind == SourceKind::Still;
     start_ = Clock::now();
     LiveFrame frame;
     for (int64_t index = 0; !stop_; ++index) {
-        const double seconds = render::frameTime(index, spec_.format.frameRate);
+        const double seconds = render::frameTime(index, request_.format.frameRate);
         if (!source->read(index, frame.rgba)) {
-            if (index == 0) throw render::RenderError("'" + spec_.path + "' has no frames");
+            if (index == 0) throw render::RenderError("'" + request_.path + "' has no frames");
             return;
         }
         frame.seconds = seconds;
         if (sound) {
             sound->at(seconds, window.data());
             frame.spectrum.resize(render::kSpectrumBins);
-            analyser->analyse(window.data(), spec_.audioGain, frame.spectrum.data());
+            analyser->analyse(window.data(), request_.audioGain, frame.spectrum.data());
         } else {
             frame.spectrum.clear();
         }

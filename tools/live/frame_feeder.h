@@ -19,7 +19,7 @@ namespace live {
 
 enum class SourceKind { TestScene, Video, Still, Camera };
 
-struct SourceSpec {
+struct SourceRequest {
     SourceKind kind = SourceKind::TestScene;
     std::string path;  // file or device
     bool hasSound = false;
@@ -39,7 +39,7 @@ struct LiveFrame {
 class FrameFeeder {
 public:
     // Starts the thread; the first frame follows shortly.
-    explicit FrameFeeder(SourceSpec spec);
+    explicit FrameFeeder(SourceRequest request);
     // Stops the thread and the decoder.
     ~FrameFeeder();
     FrameFeeder(const FrameFeeder&) = delete;
@@ -60,7 +60,7 @@ private:
     void publish(LiveFrame& frame);
     bool waitUntil(double seconds);
 
-    SourceSpec spec_;
+    SourceRequest request_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     LiveFrame ready_;

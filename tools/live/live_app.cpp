@@ -73,45 +73,45 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 
 // --- the source -------------------------------------------------------------------------------------------
 
-SourceSpec chooseSource(const LiveOptions& options) {
-    SourceSpec spec;
-    spec.audioGain = options.audioGain;
-    spec.playSound = options.playSound;
-    spec.format.width = 1280;
-    spec.format.height = 720;
-    spec.format.frameRate = {30, 1};
+SourceRequest chooseSource(const LiveOptions& options) {
+    SourceRequest request;
+    request.audioGain = options.audioGain;
+    request.playSound = options.playSound;
+    request.format.width = 1280;
+    request.format.height = 720;
+    request.format.frameRate = {30, 1};
     if (!options.camera.empty()) {
         struct stat status {};
         if (stat(options.camera.c_str(), &status) != 0)
             throw render::RenderError("camera '" + options.camera + "' does not exist");
-        spec.kind = SourceKind::Camera;
-        spec.path = options.camera;
-        spec.format.width = 640;
-        spec.format.height = 480;
+        request.kind = SourceKind::Camera;
+        request.path = options.camera;
+        request.format.width = 640;
+        request.format.height = 480;
     } else if (!options.input.empty()) {
         const render::MediaInfo media = render::probeMedia(options.input);
         if (!media.video) throw render::RenderError("'" + options.input + "' has no picture");
-        spec.kind = media.isStill ? SourceKind::Still : SourceKind::Video;
-        spec.path = options.input;
+        request.kind = media.isStill ? SourceKind::Still : SourceKind::Video;
+        request.path = options.input;
         int width = media.video->displayWidth(), height = media.video->displayHeight();
         // Beyond 1280 wide the software GL cannot keep a live pace; the shape is kept.
         if (width > 1280) {
             height = static_cast<int>(std::lround(height * 1280.0 / width));
             width = 1280;
         }
-        spec.format.width = std::max(16, width & ~1);
-        spec.format.height = std::max(16, height & ~1);
-        if (media.video->frameRate.valid()) spec.format.frameRate = media.video->frameRate;
+        request.format.width = std::max(16, width & ~1);
+        request.format.height = std::max(16, height & ~1);
+        if (media.video->frameRate.valid()) request.format.frameRate = media.video->frameRate;
         if (media.audio && !media.isStill) {
-            spec.hasSound = true;
-            spec.soundChannels = media.audio->channels;
+            request.hasSound = true;
+            request.soundChannels = media.audio->channels;
         }
     }
     if (options.size) {
-        spec.format.width = options.size->first;
-        spec.format.height = options.size->second;
+        request.format.width = options.size->first;
+        request.format.height = options.size->second;
     }
-    return spec;
+    return request;
 }
 
 // --- the session ---------------------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ int Session::run() {
     panelShown_ = !options_.hidePanel;
     overlayShown_ = !options_.hideOverlay;
     plugin_ = render::loadPlugin(options_.plugin);
-    const SourceSpec source = chooseSource(options_);
+    const SourceRequest source = chooseSource(options_);
     const int width = source.format.width, height = source.format.height;
     // Checked before a window opens, so that a mistake costs no window.
     std::vector<render::ParameterSetting> settings = startSettings(options_.style, options_.parameters,
