@@ -6,6 +6,9 @@
 #include "gpu/output.h"
 #include "shaders/morvanith_shaders.h"
 
+#include <cstdio>
+#include <string>
+
 namespace morvanith {
 
 Morvanith::Morvanith() : fx::FxPlugin(descriptor()) {}
@@ -14,8 +17,15 @@ Morvanith::~Morvanith() = default;
 
 bool Morvanith::buildEffect()
 {
-    if (!gpu::buildProgram(flowProgram, glsl::kFlowFragment) || !gpu::buildProgram(lookProgram, glsl::kLookFragment))
+    std::string diagnostics;
+    if (!gpu::buildProgram(flowProgram, glsl::kFlowFragment, &diagnostics)) {
+        failures.report(fx::Failure::EffectProgram, fx::programFailureText("flow", diagnostics).c_str());
         return false;
+    }
+    if (!gpu::buildProgram(lookProgram, glsl::kLookFragment, &diagnostics)) {
+        failures.report(fx::Failure::EffectProgram, fx::programFailureText("look", diagnostics).c_str());
+        return false;
+    }
     // Once per set-up of the instance's GL side: the answer holds for the context it runs in.
     const bool truncates =
         gpu::probeHalfFloatStores(blitProgram, fullscreenVao) == gpu::HalfFloatStores::TruncateTowardZero;
@@ -62,10 +72,16 @@ void Morvanith::renderEffect(const fx::FrameContext& frame)
                          || size.height != canvas[0].texture.height;
     if (!canvas[0].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)
         || !canvas[1].ensure(size.width, size.height, canvasFormat, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "cannot create its %dx%d %s canvas; the layer shows its input unchanged",
+                      size.width, size.height, canvasFormat == GL_RGBA32F ? "RGBA32F" : "RGBA16F");
+        failures.report(fx::Failure::Canvas, text);
         gpu::bindHostOutput(frame);
         gpu::blitInput(frame, 1.0f, blitProgram, fullscreenVao);
         return;
     }
+
+    failures.clear(fx::Failure::Canvas);
 
     const std::vector<ffgl::RelaxedFloat>& P = values;
     const PaintFactors f = stepPaintFactors(P, frame, flowTime, pulseLevel);

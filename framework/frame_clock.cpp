@@ -19,7 +19,8 @@ double advanceFrameClock(FrameClock& clock, double now, FrameContext& frame)
         now = clock.lastClock;
     } else if (clock.lastClock > 0.0) {
         const double gap = now - clock.lastClock;
-        if (gap > kRestartGap) {
+        const double pause = clock.lastFrameEnd > 0.0 ? now - clock.lastFrameEnd : gap;
+        if (pause > kRestartGap) {
             frame.restart = true;
             step = kMaxStep;
         } else {
@@ -28,6 +29,7 @@ double advanceFrameClock(FrameClock& clock, double now, FrameContext& frame)
         }
     } else {
         frame.restart = true;
+        clock.lastFrameEnd = 0.0;
     }
     clock.lastClock = now;
     frame.frameIndex = clock.frameCount++;
@@ -35,6 +37,12 @@ double advanceFrameClock(FrameClock& clock, double now, FrameContext& frame)
     frame.time = clock.effectTime;
     frame.dt = static_cast<float>(step);
     return step;
+}
+
+void endFrameClock(FrameClock& clock, double now)
+{
+    if (std::isfinite(now) && clock.lastClock > 0.0)
+        clock.lastFrameEnd = now;
 }
 
 void advanceBeatClock(FrameClock& clock, float hostBpm, float hostBarPhase, double step, FrameContext& frame)

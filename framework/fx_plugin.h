@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ffgl/plugin.h"
+#include "framework/failure_log.h"
 #include "framework/frame_clock.h"
 #include "framework/frame_context.h"
 #include "framework/param_table.h"
@@ -64,6 +65,7 @@ protected:
     FrameClock clock;
     GLuint fullscreenVao = 0;
     gpu::ShaderProgram blitProgram;
+    FailureLog failures;
 
 private:
     void registerRow(int row, int32_t& hostIndex);

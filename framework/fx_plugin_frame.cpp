@@ -15,6 +15,7 @@ FFUInt32 FxPlugin::initGL(const FFGLViewportStruct&)
     setupDone = false;
     effectReady = false;
     clock.lastClock = 0.0;  // the next frame restarts the clock
+    clock.lastFrameEnd = 0.0;
     return ffgl::kSuccess;
 }
 
@@ -45,7 +46,11 @@ bool FxPlugin::runFirstFrameSetUp(const FrameContext& frame)
     bool ready = false;
     try {
         gpu::createFullscreenVao(fullscreenVao);
-        ready = gpu::buildProgram(blitProgram, gpu::kBlitFragment) && fullscreenVao != 0 && buildEffect();
+        std::string diagnostics;
+        const bool blitBuilt = gpu::buildProgram(blitProgram, gpu::kBlitFragment, &diagnostics);
+        if (!blitBuilt)
+            failures.report(Failure::OutputProgram, programFailureText("output", diagnostics).c_str());
+        ready = blitBuilt && fullscreenVao != 0 && buildEffect();
     } catch (...) {
         ready = false;
     }
@@ -115,6 +120,7 @@ FFUInt32 FxPlugin::processOpenGL(const ProcessOpenGLStruct* record)
     } else {
         gpu::drawFallback(frame, blitProgram, fullscreenVao);
     }
+    endFrameClock(clock, monotonicSeconds());
     return ffgl::kSuccess;
 }
 

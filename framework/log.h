@@ -1,4 +1,4 @@
-// The host's log sink. Nothing in the library logs on its own; the sink is kept for effects that do.
+// The host's log sink, set through SetLogCallback. Failures a user sees reach it through FailureLog.
 #pragma once
 
 #include "ffgl/abi.h"

@@ -15,6 +15,7 @@ namespace {
 
 enum class LoadState { NotTried, Loaded, Failed };
 LoadState loadState = LoadState::NotTried;
+ContextVersion versionFound;
 
 #ifdef _WIN32
 
@@ -140,8 +141,10 @@ bool loadGL()
 {
     if (loadState != LoadState::NotTried)
         return loadState == LoadState::Loaded;
-    if (gladLoadGL(getGLProc) == 0 || !glad_glCreateShader || !glad_glGenVertexArrays
-        || !glad_glVertexAttribDivisor || !glad_glGetString) {
+    const int gladVersion = gladLoadGL(getGLProc);
+    versionFound = {false, GLAD_VERSION_MAJOR(gladVersion), GLAD_VERSION_MINOR(gladVersion)};
+    if (gladVersion == 0 || !glad_glCreateShader || !glad_glGenVertexArrays || !glad_glVertexAttribDivisor
+        || !glad_glGetString) {
         loadState = LoadState::Failed;
         return false;
     }
@@ -151,10 +154,13 @@ bool loadGL()
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     drainGLErrors();  // a context older than 3.0 rejects both queries
+    versionFound = {true, major, minor};
     if (major > 3 || (major == 3 && minor >= 3))
         return true;
     loadState = LoadState::Failed;
     return false;
 }
+
+ContextVersion contextVersionFound() { return versionFound; }
 
 } // namespace gpu

@@ -13,4 +13,13 @@ GLADapiproc getGLProc(const char* name);
 // the whole process; later calls make no GL call and return the same answer.
 bool loadGL();
 
+// What the first loadGL found: whether the entry points it needs loaded, and the context's version as the
+// context reported it (0.0 when it could not be asked).
+struct ContextVersion {
+    bool entryPointsLoaded = false;
+    int major = 0;
+    int minor = 0;
+};
+ContextVersion contextVersionFound();
+
 } // namespace gpu

@@ -1,6 +1,7 @@
 #include "gpu/half_float_probe.h"
 
 #include "gpu/output.h"
+#include "gpu/pixel_store.h"
 #include "gpu/texture.h"
 
 namespace gpu {
@@ -11,46 +12,6 @@ namespace {
 constexpr float kBetweenHalves = 0.5f + 0.75f / 2048.0f;
 constexpr float kRoundedUp = 0.5f + 1.0f / 2048.0f;
 constexpr float kTruncated = 0.5f;
-
-// Host pixel-pack settings that would send glReadPixels into a buffer, to another place in memory or
-// reorder its bytes. Set to GL's defaults for the read and handed back afterwards.
-class DefaultPackState {
-public:
-    DefaultPackState()
-    {
-        for (Setting& setting : settings_) {
-            glGetIntegerv(setting.name, &setting.hostValue);
-            if (setting.hostValue != 0)
-                apply(setting.name, 0);
-        }
-    }
-    ~DefaultPackState()
-    {
-        for (const Setting& setting : settings_)
-            if (setting.hostValue != 0)
-                apply(setting.name, setting.hostValue);
-    }
-    DefaultPackState(const DefaultPackState&) = delete;
-    DefaultPackState& operator=(const DefaultPackState&) = delete;
-
-private:
-    struct Setting {
-        GLenum name;
-        GLint hostValue;
-    };
-    static void apply(GLenum name, GLint value)
-    {
-        if (name == GL_PIXEL_PACK_BUFFER_BINDING)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(value));
-        else
-            glPixelStorei(name, value);
-    }
-    Setting settings_[5] = {{GL_PIXEL_PACK_BUFFER_BINDING, 0},
-                            {GL_PACK_ROW_LENGTH, 0},
-                            {GL_PACK_SKIP_ROWS, 0},
-                            {GL_PACK_SKIP_PIXELS, 0},
-                            {GL_PACK_SWAP_BYTES, 0}};
-};
 
 HalfFloatStores drawAndRead(ShaderProgram& blitProgram, GLuint vertexArray, const Texture& one)
 {
@@ -69,7 +30,7 @@ HalfFloatStores drawAndRead(ShaderProgram& blitProgram, GLuint vertexArray, cons
 
     GLfloat stored[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     {
-        const DefaultPackState packState;
+        const ClientMemoryPixelStore pack(PixelTransfer::Pack);
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, stored);
     }
     bool truncated = true;

@@ -6,7 +6,7 @@
 
 namespace gpu {
 
-const char* const kVersionLine = "#version 410 core\n";
+const char* const kVersionLine = "#version 330 core\n";
 const char* const kFullscreenVertexShader = glsl::kFullscreenVertexShader;
 const char* const kShaderHeader = glsl::kShaderHeader;
 const char* const kBlitFragment = glsl::kBlitFragment;

@@ -2,6 +2,7 @@
 
 #include "gpu/clear.h"
 #include "gpu/gl_errors.h"
+#include "gpu/pixel_store.h"
 
 namespace gpu {
 namespace {
@@ -37,21 +38,28 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // With a pixel-unpack buffer bound, GL would read `pixels` as an offset into the host's buffer
-    // (and a missing `pixels` as offset 0 of a buffer that may be too small): upload from client
-    // memory, then give the host its binding back.
-    GLint hostUnpackBuffer = 0;
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &hostUnpackBuffer);
-    if (hostUnpackBuffer != 0)
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    if (!pixels)
+    if (pixels) {
+        // Pixels from client memory are read through the unpack state: a host's row length or skips
+        // would send GL far past our buffer.
+        const ClientMemoryPixelStore unpack(PixelTransfer::Unpack);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(newInternalFormat), newWidth, newHeight, 0, format, type,
+                     pixels);
+    } else {
+        // No pixels are read, but with a pixel-unpack buffer bound GL would take the null pointer as
+        // offset 0 of the host's buffer, which may be too small: upload from nothing, then give the
+        // host its binding back.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        GLint hostUnpackBuffer = 0;
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &hostUnpackBuffer);
+        if (hostUnpackBuffer != 0)
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         uploadFormatFor(newInternalFormat, format, type);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(newInternalFormat), newWidth, newHeight, 0, format, type,
-                 pixels);
-    if (hostUnpackBuffer != 0)
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(hostUnpackBuffer));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(newInternalFormat), newWidth, newHeight, 0, format, type,
+                     nullptr);
+        if (hostUnpackBuffer != 0)
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(hostUnpackBuffer));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &id);

@@ -1,7 +1,7 @@
 // Morvanith's identity and instance factory, as the host sees them.
 #include "effect/morvanith.h"
 #include "ffgl/plugin_definition.h"
-#include "gpu/gl_loader.h"
+#include "framework/failure_log.h"
 
 #include <new>
 
@@ -32,12 +32,10 @@ FFUInt32 createInstance(ffgl::CFFGLPlugin** instance)
     return ffgl::kSuccess;
 }
 
-bool loadGL() { return gpu::loadGL(); }
-
 } // namespace
 
 const ffgl::PluginDefinition& ffgl::pluginDefinition()
 {
-    static const PluginDefinition definition{&kPluginInfo, &kExtendedInfo, &createInstance, &loadGL};
+    static const PluginDefinition definition{&kPluginInfo, &kExtendedInfo, &createInstance, &fx::loadGLOrTellHost};
     return definition;
 }

@@ -4,10 +4,13 @@
 
 #include "case_name.h"
 #include "flow_pass_model.h"
+#include "gl_entry_swap.h"
 #include "image_comparison.h"
+#include "manual_clock.h"
 #include "paint_fixture.h"
 
 #include <functional>
+#include <string>
 
 namespace painttest {
 namespace {
@@ -89,6 +92,41 @@ TEST_P(CanvasRestart, StartsThePaintingFromTheLivePictureOrCarriesOn) {
 
     ASSERT_EQ(paint.frameAfter(0.05, nowInput, nowTarget), ffgl::kSuccess);
     EXPECT_EQ(paint.view().flowUniforms().restart, 0.0f) << "the frame after " << c.name << " restarts again";
+}
+
+// A renderer so slow that frames start 0.7 s apart: each draw takes 0.35 s of the plug-in's clock, two draws
+// a frame. The host never paused, so the painting carries on, with the step limited to 0.1 s.
+PFNGLDRAWARRAYSPROC realDrawArrays = nullptr;
+void GLAD_API_PTR slowDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    ManualClock::advanceSeconds(0.35);
+    realDrawArrays(mode, first, count);
+}
+
+TEST_F(PaintEffectTest, SlowFramesBackToBackAreNoPause) {
+    const Picture scene{48, 27, paintedScene(48, 27)};
+    const auto& in = input(scene.width, scene.height, scene.pixels);
+    const auto& out = target(scene.width, scene.height);
+    PaintInstance paint = instance(scene.width, scene.height);
+    paint.apply(stillParameters().with({{kFlow, 1.0f}, {kDriftX, 0.8f}, {kBristle, 0.5f}}));
+    const FloatImage picture = imageFromRGBA8(scene.width, scene.height, scene.pixels);
+    ASSERT_EQ(paint.frameAfter(0.0, in, out), ffgl::kSuccess);  // loads GL and builds, before the swap
+    {
+        SwappedGLEntry<PFNGLDRAWARRAYSPROC> slow(glad_glDrawArrays, &slowDrawArrays);
+        realDrawArrays = slow.real();
+        for (int frame = 1; frame <= 5; ++frame) {
+            SCOPED_TRACE("slow frame " + std::to_string(frame));
+            const int64_t before = ManualClock::nowNanoseconds();
+            ASSERT_EQ(paint.frameAfter(0.0, in, out), ffgl::kSuccess);
+            ASSERT_EQ(ManualClock::nowNanoseconds() - before, 700'000'000) << "the frame did not take 0.7 s";
+            EXPECT_EQ(paint.view().flowUniforms().restart, 0.0f);
+            // The first slow frame starts when the fast one did; the others 0.7 s after the one before.
+            EXPECT_EQ(paint.view().flowUniforms().dt, frame == 1 ? 0.0f : driverStep(0, 700'000'000));
+        }
+        EXPECT_FALSE(holdsThePicture(paint.view().currentPaint(), picture)) << "the painting was wiped";
+    }
+    ASSERT_EQ(paint.frameAfter(0.7, in, out), ffgl::kSuccess);
+    EXPECT_EQ(paint.view().flowUniforms().restart, 1.0f) << "an idle 0.7 s is a pause";
+    EXPECT_TRUE(holdsThePicture(paint.view().currentPaint(), picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CanvasRestart, ::testing::ValuesIn(kRestartCases),

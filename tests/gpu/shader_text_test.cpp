@@ -45,17 +45,17 @@ TEST(ShaderText, EmbeddedTextsAreTheirFilesByteForByte) {
 }
 
 TEST(ShaderText, FixedTextsHaveTheirPromisedShape) {
-    EXPECT_STREQ(gpu::kVersionLine, "#version 410 core\n");
+    EXPECT_STREQ(gpu::kVersionLine, "#version 330 core\n");
     ASSERT_NE(gpu::kShaderHeader[0], '\0');
     EXPECT_EQ(gpu::kShaderHeader[0], '\n') << "the header starts on a line of its own after the version line";
-    EXPECT_EQ(std::string(gpu::kFullscreenVertexShader).rfind("#version 410 core\n", 0), 0u);
+    EXPECT_EQ(std::string(gpu::kFullscreenVertexShader).rfind("#version 330 core\n", 0), 0u);
     EXPECT_STREQ(gpu::kBlitFragment, glsl::kBlitFragment);
 }
 
 TEST(ShaderText, FragmentSourceIsVersionLineHeaderAndBodyWithNothingBetween) {
     for (const char* body : {glsl::kBlitFragment, glsl::kFlowFragment, glsl::kLookFragment, ""}) {
         EXPECT_EQ(gpu::assembleFragmentSource(body),
-                  std::string("#version 410 core\n") + glsl::kShaderHeader + body);
+                  std::string("#version 330 core\n") + glsl::kShaderHeader + body);
     }
 }
 

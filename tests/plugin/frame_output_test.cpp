@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plugintest {
@@ -188,41 +189,65 @@ TEST_F(PluginGLTest, EmptyViewportFailsAndDrawsNothing)
     EXPECT_TRUE(picturesMatch(ffglhost::readPixelsRGBA8(output), picture, kFrameWidth, 1));
 }
 
-// A host that keeps a (small) pixel-unpack buffer bound gets the same paint as one that does not: the
-// canvases are created from client memory, not from the host's buffer.
-TEST_F(PluginGLTest, MorvanithPaintsWhileTheHostKeepsAPixelUnpackBufferBound)
+// A host's pixel-store state is its own: whatever it keeps set for its transfers, Morvanith's first frame
+// (which creates canvases and uploads the renderer probe's texel from client memory) paints as it paints
+// for a host at GL's defaults, reads nothing out of bounds, and hands every setting back.
+TEST_F(PluginGLTest, MorvanithPaintsWhateverPixelStoreStateTheHostKeeps)
 {
     const ffglhost::PluginLibrary& morvanith = plugin(PluginFile::Morvanith);
     const Pixels picture = testPicture(kFrameWidth, kFrameHeight);
     const auto& source = input(kFrameWidth, kFrameHeight, picture);
     const auto& plainOutput = target();
-    const auto& bufferOutput = target();
+    const auto& hostOutput = target();
     GLuint unpackBuffer = 0;
     glGenBuffers(1, &unpackBuffer);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
     glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
+    struct StoreCase {
+        const char* name;
+        GLuint unpackBuffer;
+        std::vector<std::pair<GLenum, GLint>> settings;
+    };
+    const StoreCase cases[] = {
+        {"a small pixel-unpack buffer bound", unpackBuffer, {}},
+        {"unpack rows of 1920 pixels, 100 skipped", 0, {{GL_UNPACK_ROW_LENGTH, 1920}, {GL_UNPACK_SKIP_ROWS, 100}}},
+        {"one unpack pixel skipped", 0, {{GL_UNPACK_SKIP_PIXELS, 1}}},
+        {"unpack image height and skipped images", 0, {{GL_UNPACK_IMAGE_HEIGHT, 300}, {GL_UNPACK_SKIP_IMAGES, 2}}},
+        {"unpack alignment 8", 0, {{GL_UNPACK_ALIGNMENT, 8}}},
+        {"unpacked bytes swapped", 0, {{GL_UNPACK_SWAP_BYTES, 1}}},
+        {"unpack LSB first", 0, {{GL_UNPACK_LSB_FIRST, 1}}},
+        {"pack rows of 1920 pixels, bytes swapped", 0, {{GL_PACK_ROW_LENGTH, 1920}, {GL_PACK_SKIP_ROWS, 100},
+                                                        {GL_PACK_SWAP_BYTES, 1}}},
+    };
+
     // The first frame of an instance starts its canvas from the input whatever the clock says, so two
     // instances paint it alike.
     FFInstanceID plain = instantiate(PluginFile::Morvanith);
-    FFInstanceID withBuffer = instantiate(PluginFile::Morvanith);
     ASSERT_NE(plain, nullptr);
-    ASSERT_NE(withBuffer, nullptr);
     ASSERT_EQ(submitFrame(morvanith, plain, {&source, &plainOutput, fullViewport(plainOutput)}), ffgl::kSuccess);
-    HostFrame frame{&source, &bufferOutput, fullViewport(bufferOutput)};
-    frame.pixelStore.unpackBuffer = unpackBuffer;
-    ASSERT_EQ(submitFrame(morvanith, withBuffer, frame), ffgl::kSuccess);
-    GLint bound = 0;
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), unpackBuffer) << "the host's binding is handed back";
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDeleteBuffers(1, &unpackBuffer);
-
     const Pixels painted = ffglhost::readPixelsRGBA8(plainOutput);
     ASSERT_FALSE(picturesMatch(painted, picture, kFrameWidth)) << "the default look changes the picture";
-    EXPECT_TRUE(picturesMatch(ffglhost::readPixelsRGBA8(bufferOutput), painted, kFrameWidth))
-        << "with the host's buffer bound the frame did not paint";
+
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FFInstanceID id = instantiate(PluginFile::Morvanith);
+        ASSERT_NE(id, nullptr);
+        HostFrame frame{&source, &hostOutput, fullViewport(hostOutput)};
+        frame.pixelStore.unpackBuffer = c.unpackBuffer;
+        frame.pixelStore.settings = c.settings;
+        ffglhost::clearHostFramebuffer(hostOutput, 0.0f, 0.0f, 1.0f, 1.0f);
+        ASSERT_EQ(submitFrame(morvanith, id, frame), ffgl::kSuccess);
+        const std::vector<std::string> wrong =
+            stateDifferences(captureGLState(), stateHostMustFind(hostOutput.framebuffer, frame.viewport, 0, frame.pixelStore));
+        EXPECT_TRUE(wrong.empty()) << "GL state after the frame:\n" << joinLines(wrong);
+        applyHostPixelStore(HostPixelStore{});
+        EXPECT_TRUE(picturesMatch(ffglhost::readPixelsRGBA8(hostOutput), painted, kFrameWidth))
+            << "the frame did not paint as it does at GL's defaults";
+        EXPECT_EQ(deinstantiate(id), ffgl::kSuccess);
+    }
+    glDeleteBuffers(1, &unpackBuffer);
 }
 
 // The fixture scribbles green over a one-pixel viewport and scissor before it throws; otherwise it shows

@@ -23,7 +23,7 @@ struct AuditCase {
     Scenario scenario;
     bool carelessHost;  // the host leaves blending, masks and the like on before the frame
     FFUInt32 result;
-    bool pixelStore = false;  // the host keeps small pixel buffers bound and unusual pack settings
+    bool pixelStore = false;  // the host keeps small pixel buffers bound and unusual pack and unpack settings
 };
 
 const AuditCase kAuditCases[] = {
@@ -58,10 +58,10 @@ TEST_F(PluginGLTest, EveryFrameHandsTheHostItsFixedState)
     HostPixelStore carelessStore;
     carelessStore.unpackBuffer = buffers[0];
     carelessStore.packBuffer = buffers[1];
-    carelessStore.packRowLength = 7;
-    carelessStore.packSkipPixels = 3;
-    carelessStore.packSkipRows = 2;
-    carelessStore.packAlignment = 8;
+    carelessStore.settings = {{GL_PACK_ROW_LENGTH, 7}, {GL_PACK_SKIP_PIXELS, 3}, {GL_PACK_SKIP_ROWS, 2},
+                              {GL_PACK_ALIGNMENT, 8}, {GL_PACK_SWAP_BYTES, 1}, {GL_UNPACK_ROW_LENGTH, 1920},
+                              {GL_UNPACK_SKIP_ROWS, 100}, {GL_UNPACK_SKIP_PIXELS, 1}, {GL_UNPACK_IMAGE_HEIGHT, 33},
+                              {GL_UNPACK_SKIP_IMAGES, 2}, {GL_UNPACK_SWAP_BYTES, 1}, {GL_UNPACK_LSB_FIRST, 1}};
 
     for (const AuditCase& c : kAuditCases) {
         FFInstanceID id = instantiate(c.file);

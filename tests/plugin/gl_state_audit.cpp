@@ -87,13 +87,10 @@ GLStateSnapshot captureGLState()
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     state.push_back({"GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}});
-    state.push_back({"GL_UNPACK_ALIGNMENT", {integer(GL_UNPACK_ALIGNMENT)}});
     state.push_back({"GL_PIXEL_UNPACK_BUFFER_BINDING", {integer(GL_PIXEL_UNPACK_BUFFER_BINDING)}});
     state.push_back({"GL_PIXEL_PACK_BUFFER_BINDING", {integer(GL_PIXEL_PACK_BUFFER_BINDING)}});
-    state.push_back({"GL_PACK_ROW_LENGTH", {integer(GL_PACK_ROW_LENGTH)}});
-    state.push_back({"GL_PACK_SKIP_PIXELS", {integer(GL_PACK_SKIP_PIXELS)}});
-    state.push_back({"GL_PACK_SKIP_ROWS", {integer(GL_PACK_SKIP_ROWS)}});
-    state.push_back({"GL_PACK_ALIGNMENT", {integer(GL_PACK_ALIGNMENT)}});
+    for (const PixelStoreSetting& setting : kPixelStoreSettings)
+        state.push_back({setting.name, {integer(setting.pname)}});
     state.push_back({"GL_COLOR_CLEAR_VALUE", clearColour()});
     return state;
 }
@@ -127,15 +124,12 @@ GLStateSnapshot stateHostMustFind(GLuint hostFramebuffer, const std::array<GLint
         {"GL_DEPTH_TEST", {0}},
         {"GL_CULL_FACE", {0}},
         {"GL_COLOR_WRITEMASK", {1, 1, 1, 1}},
-        {"GL_UNPACK_ALIGNMENT", {4}},
         {"GL_PIXEL_UNPACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.unpackBuffer)}},
         {"GL_PIXEL_PACK_BUFFER_BINDING", {static_cast<GLint>(pixelStore.packBuffer)}},
-        {"GL_PACK_ROW_LENGTH", {pixelStore.packRowLength}},
-        {"GL_PACK_SKIP_PIXELS", {pixelStore.packSkipPixels}},
-        {"GL_PACK_SKIP_ROWS", {pixelStore.packSkipRows}},
-        {"GL_PACK_ALIGNMENT", {pixelStore.packAlignment}},
     };
     state.insert(state.end(), rest.begin(), rest.end());
+    for (const PixelStoreSetting& setting : kPixelStoreSettings)
+        state.push_back({setting.name, {setting.pname == GL_UNPACK_ALIGNMENT ? 4 : pixelStore.valueOf(setting.pname)}});
     std::vector<GLint> clear;
     for (GLfloat channel : kHostClearColor)
         clear.push_back(static_cast<GLint>(std::lround(channel * 1000.0f)));
@@ -159,14 +153,42 @@ std::vector<std::string> stateDifferences(const GLStateSnapshot& actual, const G
     return differences;
 }
 
+const PixelStoreSetting kPixelStoreSettings[16] = {
+    {"GL_PACK_ROW_LENGTH", GL_PACK_ROW_LENGTH, 0},
+    {"GL_PACK_IMAGE_HEIGHT", GL_PACK_IMAGE_HEIGHT, 0},
+    {"GL_PACK_SKIP_ROWS", GL_PACK_SKIP_ROWS, 0},
+    {"GL_PACK_SKIP_PIXELS", GL_PACK_SKIP_PIXELS, 0},
+    {"GL_PACK_SKIP_IMAGES", GL_PACK_SKIP_IMAGES, 0},
+    {"GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT, 4},
+    {"GL_PACK_SWAP_BYTES", GL_PACK_SWAP_BYTES, 0},
+    {"GL_PACK_LSB_FIRST", GL_PACK_LSB_FIRST, 0},
+    {"GL_UNPACK_ROW_LENGTH", GL_UNPACK_ROW_LENGTH, 0},
+    {"GL_UNPACK_IMAGE_HEIGHT", GL_UNPACK_IMAGE_HEIGHT, 0},
+    {"GL_UNPACK_SKIP_ROWS", GL_UNPACK_SKIP_ROWS, 0},
+    {"GL_UNPACK_SKIP_PIXELS", GL_UNPACK_SKIP_PIXELS, 0},
+    {"GL_UNPACK_SKIP_IMAGES", GL_UNPACK_SKIP_IMAGES, 0},
+    {"GL_UNPACK_SWAP_BYTES", GL_UNPACK_SWAP_BYTES, 0},
+    {"GL_UNPACK_LSB_FIRST", GL_UNPACK_LSB_FIRST, 0},
+    {"GL_UNPACK_ALIGNMENT", GL_UNPACK_ALIGNMENT, 4},
+};
+
+GLint HostPixelStore::valueOf(GLenum name) const
+{
+    for (const auto& [pname, value] : settings)
+        if (pname == name)
+            return value;
+    for (const PixelStoreSetting& setting : kPixelStoreSettings)
+        if (setting.pname == name)
+            return setting.defaultValue;
+    return 0;
+}
+
 void applyHostPixelStore(const HostPixelStore& store)
 {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, store.unpackBuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, store.packBuffer);
-    glPixelStorei(GL_PACK_ROW_LENGTH, store.packRowLength);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, store.packSkipPixels);
-    glPixelStorei(GL_PACK_SKIP_ROWS, store.packSkipRows);
-    glPixelStorei(GL_PACK_ALIGNMENT, store.packAlignment);
+    for (const PixelStoreSetting& setting : kPixelStoreSettings)
+        glPixelStorei(setting.pname, store.valueOf(setting.pname));
 }
 
 void leaveHostStateDirty()

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plugintest {
@@ -23,17 +24,25 @@ constexpr GLuint kHostTextureUnit = 9;
 // The clear colour every submitted frame's host has set: the plug-in clears without changing it.
 constexpr std::array<GLfloat, 4> kHostClearColor = {0.2f, 0.3f, 0.4f, 0.5f};
 
-// Pixel-store state a host keeps for its own transfers; a frame must hand it back as it was.
+// Pixel-store state a host keeps for its own transfers; a frame must hand it back as it was, except the
+// unpack alignment, which every frame leaves at 4.
 struct HostPixelStore {
     GLuint unpackBuffer = 0;  // GL_PIXEL_UNPACK_BUFFER
     GLuint packBuffer = 0;    // GL_PIXEL_PACK_BUFFER
-    GLint packRowLength = 0;
-    GLint packSkipPixels = 0;
-    GLint packSkipRows = 0;
-    GLint packAlignment = 4;
+    std::vector<std::pair<GLenum, GLint>> settings;  // glPixelStorei values the host changed from GL's defaults
+
+    GLint valueOf(GLenum name) const;
 };
 
-// Binds the buffers and sets the pack settings of `store`.
+// Every glPixelStorei setting with GL's default, the unpack alignment last.
+struct PixelStoreSetting {
+    const char* name;
+    GLenum pname;
+    GLint defaultValue;
+};
+extern const PixelStoreSetting kPixelStoreSettings[16];
+
+// Binds the buffers of `store` and sets every setting to its value there (GL's default unless changed).
 void applyHostPixelStore(const HostPixelStore& store);
 
 // Reads the pending GL error first (and so consumes it), then every item; leaves the active unit as found.

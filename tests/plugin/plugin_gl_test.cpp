@@ -3,6 +3,8 @@
 #include "ffglhost/host_frame.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace plugintest {
@@ -11,6 +13,17 @@ namespace {
 
 const PluginFile kAllFiles[] = {PluginFile::Morvanith, PluginFile::SourceFixture, PluginFile::ThrowingFixture,
                                 PluginFile::FailedBuildFixture, PluginFile::DirtyStateFixture};
+
+// MORVANITH_TEST_GL_VERSION=MAJOR.MINOR runs every test in a context capped at that version, as older
+// drivers offer; unset, the newest core context the driver has.
+ffglhost::ContextRequest contextRequest()
+{
+    ffglhost::ContextRequest request;
+    const char* version = std::getenv("MORVANITH_TEST_GL_VERSION");
+    if (version && std::sscanf(version, "%d.%d", &request.major, &request.minor) == 2)
+        request.capAtRequested = true;
+    return request;
+}
 
 } // namespace
 
@@ -23,8 +36,15 @@ void PluginGLTest::SetUp()
         libraries_[file] = std::move(library);
     }
     std::string error;
-    gl_ = ffglhost::HeadlessGL::create({}, error);
+    gl_ = ffglhost::HeadlessGL::create(contextRequest(), error);
     ASSERT_NE(gl_, nullptr) << error;
+    if (const char* glsl = std::getenv("MESA_GLSL_VERSION_OVERRIDE")) {
+        const auto* reported = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        ASSERT_NE(reported, nullptr);
+        const std::string wanted = std::string(glsl, 1) + "." + std::string(glsl + 1);
+        ASSERT_EQ(std::string(reported).rfind(wanted, 0), 0u)
+            << "the context offers GLSL " << reported << ", not the " << wanted << " this run is for";
+    }
 }
 
 void PluginGLTest::TearDown()

@@ -70,6 +70,50 @@ TEST(FrameClock, StepsRestartsAndFrameIndicesFollowTheGapsBetweenFrames)
     EXPECT_FLOAT_EQ(frame.dt, 1.0f / 60.0f);
 }
 
+// A pause is time in which the host did not call: a frame that itself takes long (a slow renderer) is none,
+// however far apart the frames start. The step still runs from start to start.
+TEST(FrameClock, OnlyAPauseBetweenFramesRestartsNotASlowFrame)
+{
+    struct Frame {
+        const char* label;
+        double start;
+        double end;
+        bool restart;
+        double step;
+    };
+    const Frame frames[] = {
+        {"first frame, drawn in 0.7 s", 10.0, 10.7, true, 0.0},
+        {"back to back, 0.7 s to draw", 10.7, 11.4, false, 0.1},
+        {"back to back again", 11.4, 12.1, false, 0.1},
+        {"0.5 s idle after a 0.7 s frame", 12.6, 12.625, false, 0.1},
+        {"0.7 s idle after a fast frame", 13.325, 13.35, true, 0.1},
+        {"0.0625 s after the last start", 13.3875, 13.45, false, 0.0625},
+        {"0.61 s idle after a frame of 0.0625 s", 14.06, 14.36, true, 0.1},
+        {"0.3 s to draw, then 0.5 s idle", 14.86, 15.36, false, 0.1},
+        {"0.5 s to draw, then 0.59 s idle", 15.95, 16.0, false, 0.1},
+    };
+    fx::FrameClock clock;
+    double time = 0.0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.label);
+        fx::FrameContext frame = blankFrame();
+        const double step = fx::advanceFrameClock(clock, f.start, frame);
+        fx::endFrameClock(clock, f.end);
+        time += f.step;
+        EXPECT_EQ(frame.restart, f.restart);
+        EXPECT_NEAR(step, f.step, 1e-9);
+        EXPECT_NEAR(frame.time, time, 1e-9);
+    }
+
+    // Re-armed by initGL: the next frame restarts, and an end from before does not count as a pause's start.
+    clock.lastClock = 0.0;
+    fx::FrameContext frame = blankFrame();
+    fx::advanceFrameClock(clock, 20.0, frame);
+    EXPECT_TRUE(frame.restart);
+    fx::advanceFrameClock(clock, 20.05, frame);
+    EXPECT_FALSE(frame.restart) << "measured from the re-armed frame's start, not the old end";
+}
+
 TEST(FrameClock, ReArmingRestartsTheClockButKeepsTimeAndFrameCount)
 {
     fx::FrameClock clock;

@@ -1,4 +1,4 @@
-// ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] [--set INDEX=VALUE]...
+// ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] [--set INDEX=VALUE]... [--gl MAJOR.MINOR]
 // Loads an FFGL effect as a host would, in a headless context, and renders N frames of a fixed input picture
 // paced so that the plug-in's own clock takes the same steps on every run. Writes the frames' raw RGBA8 pixels
 // one after another (rows bottom first) and prints a hash of each, so that runs on different platforms or
@@ -33,6 +33,7 @@ struct Options {
     int width = 192;
     int height = 108;
     std::vector<std::pair<FFUInt32, float>> settings;
+    ffglhost::ContextRequest context;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -50,6 +51,11 @@ std::optional<Options> parse(int argc, char** argv)
         if (flag == "--size" && std::sscanf(value, "%dx%d", &options.width, &options.height) == 2 &&
             options.width > 0 && options.height > 0)
             continue;
+        if (flag == "--gl" && std::sscanf(value, "%d.%d", &options.context.major, &options.context.minor) == 2 &&
+            options.context.major > 0 && options.context.minor >= 0) {
+            options.context.capAtRequested = true;
+            continue;
+        }
         unsigned index = 0;
         float setting = 0.0f;
         if (flag == "--set" && std::sscanf(value, "%u=%f", &index, &setting) == 2) {
@@ -73,6 +79,7 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes)
 
 const char kHelp[] =
     "Usage: ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] [--set INDEX=VALUE]...\n"
+    "       [--gl MAJOR.MINOR]\n"
     "Loads an FFGL effect file as a host does, in a headless OpenGL context, and renders N frames of a fixed\n"
     "input picture, paced so that the plug-in's own clock takes the same steps on every run. Writes the\n"
     "frames' raw RGBA8 pixels one after another (rows bottom first) to OUTPUT_FILE and prints a hash of each,\n"
@@ -85,6 +92,8 @@ const char kHelp[] =
     "      --frames N            frames to render (default 8)\n"
     "      --size WIDTHxHEIGHT   input and output size in pixels (default 192x108)\n"
     "      --set INDEX=VALUE     set the parameter at host index INDEX before the first frame (repeatable)\n"
+    "      --gl MAJOR.MINOR      render in a context that reports exactly this OpenGL version, as an older\n"
+    "                            driver would (Mesa; set MESA_GLSL_VERSION_OVERRIDE to cap GLSL as well)\n"
     "  -h, --help                print this help and exit\n"
     "      --version             print the version and exit\n";
 
@@ -103,13 +112,13 @@ int main(int argc, char** argv)
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fprintf(stderr, "usage: ffgl-frames PLUGIN_FILE OUTPUT_FILE [--frames N] [--size WIDTHxHEIGHT] "
-                             "[--set INDEX=VALUE]...\n");
+                             "[--set INDEX=VALUE]... [--gl MAJOR.MINOR]\n");
         return 2;
     }
     const Options& options = *parsed;
 
     std::string error;
-    std::unique_ptr<ffglhost::HeadlessGL> gl = ffglhost::HeadlessGL::create({}, error);
+    std::unique_ptr<ffglhost::HeadlessGL> gl = ffglhost::HeadlessGL::create(options.context, error);
     if (!gl)
         return fail("no GL context: " + error);
     std::unique_ptr<ffglhost::PluginLibrary> plugin = ffglhost::PluginLibrary::open(options.plugin, error);
@@ -140,8 +149,8 @@ int main(int argc, char** argv)
             return fail(file ? "cannot make the host's textures" : "cannot write '" + options.output + "'");
         }
 
-        std::printf("%s: %d frames of %dx%d, %s\n", options.plugin.c_str(), options.frames, options.width,
-                    options.height, gl->rendererString().c_str());
+        std::printf("%s: %d frames of %dx%d, %s, OpenGL %s\n", options.plugin.c_str(), options.frames,
+                    options.width, options.height, gl->rendererString().c_str(), gl->versionString().c_str());
         const bool paced = frames::sendPacedFrames(
             *plugin, instance->id(), input, output, options.frames, {}, [&](const frames::PacedFrame& frame) {
                 const std::vector<uint8_t> pixels = ffglhost::readPixelsRGBA8(output);
