@@ -4,15 +4,12 @@ namespace gpu {
 namespace {
 
 // The buffer binding first, so that nothing below is set while it could apply to a host's buffer.
-// Alignment 1: our client buffers hold their rows back to back.
 constexpr GLenum kPackNames[ClientMemoryPixelStore::kSettings] = {
-    GL_PIXEL_PACK_BUFFER_BINDING, GL_PACK_ROW_LENGTH, GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_ROWS,
-    GL_PACK_SKIP_PIXELS,          GL_PACK_SKIP_IMAGES, GL_PACK_ALIGNMENT,  GL_PACK_SWAP_BYTES,
-    GL_PACK_LSB_FIRST};
+    GL_PIXEL_PACK_BUFFER_BINDING, GL_PACK_ROW_LENGTH,  GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_ROWS,
+    GL_PACK_SKIP_PIXELS,          GL_PACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES,   GL_PACK_LSB_FIRST};
 constexpr GLenum kUnpackNames[ClientMemoryPixelStore::kSettings] = {
-    GL_PIXEL_UNPACK_BUFFER_BINDING, GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_ROWS,
-    GL_UNPACK_SKIP_PIXELS,          GL_UNPACK_SKIP_IMAGES, GL_UNPACK_ALIGNMENT,  GL_UNPACK_SWAP_BYTES,
-    GL_UNPACK_LSB_FIRST};
+    GL_PIXEL_UNPACK_BUFFER_BINDING, GL_UNPACK_ROW_LENGTH,  GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_ROWS,
+    GL_UNPACK_SKIP_PIXELS,          GL_UNPACK_SKIP_IMAGES, GL_UNPACK_SWAP_BYTES,   GL_UNPACK_LSB_FIRST};
 
 void apply(GLenum name, GLint value)
 {
@@ -30,9 +27,8 @@ ClientMemoryPixelStore::ClientMemoryPixelStore(PixelTransfer direction)
 {
     const GLenum* names = direction == PixelTransfer::Pack ? kPackNames : kUnpackNames;
     for (int i = 0; i < kSettings; ++i) {
-        const bool alignment = names[i] == GL_PACK_ALIGNMENT || names[i] == GL_UNPACK_ALIGNMENT;
         Setting& setting = settings_[i];
-        setting = {names[i], alignment ? 1 : 0, 0};
+        setting = {names[i], 0, 0};
         glGetIntegerv(setting.name, &setting.hostValue);
         if (setting.hostValue != setting.wanted)
             apply(setting.name, setting.wanted);

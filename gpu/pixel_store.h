@@ -9,9 +9,9 @@ namespace gpu {
 
 enum class PixelTransfer { Pack, Unpack };
 
-// Reads every setting of one direction; sets those that differ from what a tightly packed client buffer
-// needs, and hands exactly those back to the host's values when it goes out of scope. Only for frames that
-// move pixels through client memory: it costs a query per setting.
+// Reads every setting of one direction but the alignment (which the transfer sets for its own rows); sets
+// those that are not GL's defaults, and hands exactly those back to the host's values when it goes out of
+// scope. Only for frames that move pixels through client memory: it costs a query per setting.
 class ClientMemoryPixelStore {
 public:
     explicit ClientMemoryPixelStore(PixelTransfer direction);
@@ -19,12 +19,12 @@ public:
     ClientMemoryPixelStore(const ClientMemoryPixelStore&) = delete;
     ClientMemoryPixelStore& operator=(const ClientMemoryPixelStore&) = delete;
 
-    static constexpr int kSettings = 9;
+    static constexpr int kSettings = 8;
 
 private:
     struct Setting {
         GLenum name;
-        GLint wanted;
+        GLint wanted;  // GL's default
         GLint hostValue;
     };
     Setting settings_[kSettings];

@@ -38,6 +38,7 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (pixels) {
         // Pixels from client memory are read through the unpack state: a host's row length or skips
         // would send GL far past our buffer.
@@ -48,7 +49,6 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
         // No pixels are read, but with a pixel-unpack buffer bound GL would take the null pointer as
         // offset 0 of the host's buffer, which may be too small: upload from nothing, then give the
         // host its binding back.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         GLint hostUnpackBuffer = 0;
         glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &hostUnpackBuffer);
         if (hostUnpackBuffer != 0)
@@ -58,8 +58,8 @@ bool Texture::create(GLint newWidth, GLint newHeight, GLenum newInternalFormat, 
                      nullptr);
         if (hostUnpackBuffer != 0)
             glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(hostUnpackBuffer));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &id);
