@@ -13,6 +13,7 @@ packages=(
   help2man dpkg-dev   # packages: man pages from --help, the .deb's library dependencies (dpkg-shlibdeps)
   libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
   xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
+  patchelf zip                                  # packages: the .tar.gz's run paths, the Windows zip
 )
 
 missing=()
