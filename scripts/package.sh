@@ -16,7 +16,7 @@ for kind in "${kinds[@]}"; do
   [[ $kind == linux || $kind == windows ]] || { echo "usage: package.sh [linux] [windows]" >&2; exit 2; }
 done
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" build
 mkdir -p "$dist"
 version=$(sed -n 's/^project(Morvanith VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then

@@ -19,9 +19,10 @@ kinds=("$@")
 ((${#kinds[@]})) || kinds=(linux windows)
 
 # What only these tests need (the packaging itself does not): lintian, debootstrap for the bare root, wrestool
-# for the DLL's resources, appstreamcli for the metadata.
+# for the DLL's resources, appstreamcli for the metadata, man to lay out the pages, ffmpeg for the installed
+# tools and ffprobe.
 missing=()
-for package in lintian debootstrap icoutils appstream man-db; do
+for package in lintian debootstrap icoutils appstream man-db ffmpeg; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if ((${#missing[@]})); then
@@ -219,7 +220,8 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
   top="Morvanith-${version}-linux-x86_64/"
   echo "== $(basename "$tgz") ($(stat -c %s "$tgz") bytes)"
   tar -tzf "$tgz" | sed -n '/[^/]$/p' | sort >"$work/tgz.txt"
-  check_file_list <(grep -vE "^$top(INSTALL|LICENSE|lib/morvanith/.*|share/doc/morvanith/third-party/.*)\$" "$work/tgz.txt") "$top"
+  grep -vE "^$top(INSTALL|LICENSE|lib/morvanith/.*|share/doc/morvanith/third-party/.*)\$" "$work/tgz.txt" >"$work/tgz-shared.txt"
+  check_file_list "$work/tgz-shared.txt" "$top"
   if diff <(sed "s|^$top||" "$work/tgz.txt" | grep -vE '^(INSTALL|LICENSE|lib/morvanith/.*|share/doc/morvanith/third-party/.*)$') \
     <(sed 's|^usr/||' "$work/deb.txt") >"$work/tgz-deb.diff"; then
     carried=$(grep -c "^${top}lib/morvanith/.*\.so" "$work/tgz.txt" || true)
@@ -253,11 +255,13 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     echo "$dir"
   }
   # in_root DIR COMMAND...: COMMAND in the root DIR with the archive unpacked at /opt, and a plain environment.
+  # The root gets a /proc of its own, as every system has (the loader reads a program's folder from it), gone
+  # when the command ends.
   in_root() {
     local dir=$1
     shift
     rm -rf "$dir/opt/morvanith" && mkdir -p "$dir/opt/morvanith" && tar -xzf "$tgz" -C "$dir/opt/morvanith"
-    chroot "$dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp "$@"
+    unshare --fork --pid --mount-proc="$dir/proc" chroot "$dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp "$@"
   }
   unpacked="/opt/morvanith/$top"
   rm -f "$bare/tmp/ten.mp4"
@@ -301,7 +305,7 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     fail "without the system's libstdc++: $(cat "$work/render.txt")"
   missing_piece_cases=(
     "no-egl|$libdir/libEGL.so.1*|morvanith-render --frames 3 -o /tmp/x.png|an OpenGL driver with EGL (libEGL.so.1"
-    "no-egl|-|ffgl-info --version|an OpenGL driver with EGL (libEGL.so.1"
+    "no-egl|-|morvanith-live --version|an OpenGL driver with EGL (libEGL.so.1"
     "no-ffmpeg|usr/bin/ffmpeg usr/bin/ffprobe|morvanith-render --frames 3 -o /tmp/x.mp4|ffmpeg"
   )
   for entry in "${missing_piece_cases[@]}"; do
@@ -360,18 +364,18 @@ if [[ -z $(git -C "$root" status --porcelain --untracked-files=no) ]]; then
   git clone -q --no-checkout "$root" "$other"
   git -C "$other" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
   if env -u SOURCE_DATE_EPOCH "$other/scripts/package.sh" "${kinds[@]}" >"$work/other.txt" 2>&1; then
-    compared=0
-    for file in "$dist"/*.deb "$dist"/*.tar.gz "$dist"/*.zip; do
-      [[ -f $file ]] || continue
-      name=$(basename "$file")
-      [[ $name == *"$version"* ]] || continue
-      if cmp -s "$file" "$other/dist/$name"; then
-        compared=$((compared + 1))
+    names=()
+    [[ " ${kinds[*]} " == *" linux "* ]] && names+=("morvanith_${version}_amd64.deb" "Morvanith-${version}-linux-x86_64.tar.gz")
+    [[ " ${kinds[*]} " == *" windows "* ]] && names+=("Morvanith-${version}-win64.zip")
+    identical=0
+    for name in "${names[@]}"; do
+      if cmp "$dist/$name" "$other/dist/$name" >"$work/cmp.txt" 2>&1; then
+        identical=$((identical + 1))
       else
-        fail "$name differs when packaged in $other"
+        fail "$name differs when packaged in another folder: $(cat "$work/cmp.txt")"
       fi
     done
-    ((compared)) && pass "$compared release files byte-identical from a checkout in another folder"
+    ((identical == ${#names[@]})) && pass "${names[*]}: byte-identical from a checkout in another folder"
   else
     fail "packaging in $other: $(tail -n 20 "$work/other.txt")"
   fi

@@ -32,7 +32,7 @@ def parse_block(data, offset):
 
 def main():
     dll, version = sys.argv[1], sys.argv[2]
-    raw = subprocess.run(["wrestool", "-x", "--type=16", dll], check=True, capture_output=True).stdout
+    raw = subprocess.run(["wrestool", "-x", "--raw", "--type=16", dll], check=True, capture_output=True).stdout
     if not raw:
         print(f"{dll}: no VERSIONINFO resource")
         return 1
