@@ -9,8 +9,10 @@ tool=$(basename "$(readlink -f "$0")")
 top=$(dirname "$here")
 program="$top/lib/morvanith/bin/$tool"
 
+glibc=@GLIBC_VERSION@
 trace=$(LD_TRACE_LOADED_OBJECTS=1 "$program" 2>&1)
 if printf '%s\n' "$trace" | grep -qE "^[[:space:]]*(libstdc\+\+|libgcc_s)[^ ]* => not found|(GLIBCXX|CXXABI|GCC)_[0-9.]+' not found"; then
+  glibc=@GLIBC_CXX_VERSION@
   LD_LIBRARY_PATH="$top/lib/morvanith/cxx${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   export LD_LIBRARY_PATH
   trace=$(LD_TRACE_LOADED_OBJECTS=1 "$program" 2>&1)
@@ -18,7 +20,7 @@ fi
 
 need=""
 if printf '%s\n' "$trace" | grep -qE "GLIBC_[0-9.]+' not found"; then
-  need="the GNU C library @GLIBC_VERSION@ or newer"
+  need="the GNU C library $glibc or newer"
 fi
 missing=$(printf '%s\n' "$trace" | sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found.*/\1/p' | head -n 1)
 case $missing in

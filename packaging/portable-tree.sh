@@ -73,15 +73,27 @@ for target in "${carried[@]}"; do
   strip --remove-section=.comment --remove-section=.note --strip-unneeded "$target"
   patchelf --set-rpath '$ORIGIN' "$target"
 done
-# The newest C library symbol version any file asks for is what the system must have.
-glibc=$(for file in "${programs[@]}" "$tree/lib/ffgl/Morvanith.so" "${carried[@]}"; do
-  objdump -T "$file" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//'
-done | sort -uV | tail -n1)
+# The newest C library symbol version the files ask for is what the system must have; the carried C++ runtime,
+# built with a newer C library than the programs, raises it where it is used.
+newest_glibc() {
+  local file
+  for file in "$@"; do
+    objdump -T "$file" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//'
+  done | sort -uV | tail -n1
+}
+cxx_files=()
+other_files=()
+for target in "${carried[@]}"; do
+  if [[ $target == */cxx/* ]]; then cxx_files+=("$target"); else other_files+=("$target"); fi
+done
+glibc=$(newest_glibc "${programs[@]}" "$tree/lib/ffgl/Morvanith.so" "${other_files[@]}")
+glibc_cxx=$(newest_glibc "${cxx_files[@]}")
 for program in "${programs[@]}"; do
   patchelf --set-rpath '$ORIGIN/..' "$program"
-  sed "s/@GLIBC_VERSION@/$glibc/" "$here/launcher.sh" >"$tree/bin/$(basename "$program")"
+  sed "s/@GLIBC_VERSION@/$glibc/; s/@GLIBC_CXX_VERSION@/$glibc_cxx/" "$here/launcher.sh" >"$tree/bin/$(basename "$program")"
   chmod 0755 "$tree/bin/$(basename "$program")"
 done
-sed "s/@GLIBC_VERSION@/$glibc/; s/@VERSION@/$version/" "$here/install-linux.txt" >"$tree/INSTALL"
+sed "s/@GLIBC_VERSION@/$glibc/; s/@GLIBC_CXX_VERSION@/$glibc_cxx/; s/@VERSION@/$version/" "$here/install-linux.txt" \
+  >"$tree/INSTALL"
 cp "$root/LICENSE" "$tree/LICENSE"
 chmod 0644 "$tree/INSTALL" "$tree/LICENSE"

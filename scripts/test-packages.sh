@@ -103,9 +103,9 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
   members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed -n 's|^\./||; /./p' | sort | tr '\n' ' ')
   [[ $members == "control md5sums " ]] && pass "control members: $members" ||
     fail "control members are '$members', not only control and md5sums"
-  if lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 &&
+  if lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 &&
     ! grep -qE '^[EW]: ' "$work/lintian.txt"; then
-    pass "lintian: no error or warning ($(grep -c '^[IPX]: ' "$work/lintian.txt" || true) lower tags)"
+    pass "lintian: no error or warning"
   else
     fail "lintian: $(cat "$work/lintian.txt")"
   fi
