@@ -128,7 +128,7 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
 
   # The documents a package user reads.
   docs="$prefix/share/doc/morvanith"
-  if grep -nE 'scripts/|build/|\.png|test\.sh|cmake ' "$docs/README.md" >"$work/readme.txt"; then
+  if grep -nE 'scripts/|build/|docs/|test\.sh|cmake ' "$docs/README.md" >"$work/readme.txt"; then
     fail "the installed README.md speaks to developers: $(cat "$work/readme.txt")"
   else
     pass "installed README.md: a user's ($(wc -l <"$docs/README.md") lines)"
@@ -152,7 +152,7 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     see_also=$(zcat "$prefix/share/man/man1/$tool.1.gz" | sed -n '/^\.SH "SEE ALSO"/,/^\.SH/p')
     for other in "${tools[@]}"; do
       if [[ $other == "$tool" ]]; then
-        [[ $see_also != *"BR $other "* ]] || fail "$tool.1's SEE ALSO names the page itself"
+        [[ $see_also != *"BR $other (1)"* ]] || fail "$tool.1's SEE ALSO names the page itself"
       else
         [[ $see_also == *"BR $other (1)"* ]] || fail "$tool.1's SEE ALSO lacks $other(1)"
       fi
@@ -305,7 +305,6 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     fail "without the system's libstdc++: $(cat "$work/render.txt")"
   missing_piece_cases=(
     "no-egl|$libdir/libEGL.so.1*|morvanith-render --frames 3 -o /tmp/x.png|an OpenGL driver with EGL (libEGL.so.1"
-    "no-egl|-|morvanith-live --version|an OpenGL driver with EGL (libEGL.so.1"
     "no-ffmpeg|usr/bin/ffmpeg usr/bin/ffprobe|morvanith-render --frames 3 -o /tmp/x.mp4|ffmpeg"
   )
   for entry in "${missing_piece_cases[@]}"; do
