@@ -124,7 +124,15 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
   for binary in "$prefix"/bin/* "$prefix"/lib/ffgl/Morvanith.so; do
     if readelf -d "$binary" | grep -qE 'RPATH|RUNPATH'; then fail "$binary keeps a run path"; fi
     if run_installed ldd "$binary" | grep -qF "$root/"; then fail "$binary loads a library from the source tree"; fi
+    # Debian's hardening and stripping: checked libc calls, relocations read-only and bound at load, no
+    # compiler banner sections.
+    name=${binary#"$prefix/"}
+    readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS_1.* NOW' || fail "$name is not linked with -z now"
+    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$name has no read-only relocations (-z relro)"
+    nm -D "$binary" | grep -q '_chk@' || fail "$name calls no fortified libc function (_FORTIFY_SOURCE)"
+    if readelf -SW "$binary" | grep -qE ' \.comment | \.note '; then fail "$name keeps a .comment or .note section"; fi
   done
+  pass "bin/* and lib/ffgl/Morvanith.so: no run path, fortified, -z relro -z now, no .comment"
 
   # The documents a package user reads.
   docs="$prefix/share/doc/morvanith"
