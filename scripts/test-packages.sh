@@ -126,13 +126,17 @@ if [[ " ${kinds[*]} " == *" linux "* ]]; then
     if run_installed ldd "$binary" | grep -qF "$root/"; then fail "$binary loads a library from the source tree"; fi
     # Debian's hardening and stripping: checked libc calls, relocations read-only and bound at load, no
     # compiler banner sections.
+    # (Whole outputs in variables: grep -q stopping early would fail the pipe under pipefail.)
     name=${binary#"$prefix/"}
-    readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS_1.* NOW' || fail "$name is not linked with -z now"
-    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$name has no read-only relocations (-z relro)"
-    nm -D "$binary" | grep -q '_chk@' || fail "$name calls no fortified libc function (_FORTIFY_SOURCE)"
-    if readelf -SW "$binary" | grep -qE ' \.comment | \.note '; then fail "$name keeps a .comment or .note section"; fi
+    dynamic=$(readelf -d "$binary") headers=$(readelf -lW "$binary") sections=$(readelf -SW "$binary")
+    symbols=$(nm -D "$binary")
+    hardened=1
+    [[ $dynamic =~ BIND_NOW|FLAGS_1.*\ NOW ]] || { fail "$name is not linked with -z now"; hardened=0; }
+    [[ $headers == *GNU_RELRO* ]] || { fail "$name has no read-only relocations (-z relro)"; hardened=0; }
+    [[ $symbols == *_chk@* ]] || { fail "$name calls no fortified libc function (_FORTIFY_SOURCE)"; hardened=0; }
+    [[ $sections =~ \ \.(comment|note)\  ]] && { fail "$name keeps a .comment or .note section"; hardened=0; }
+    ((hardened)) && pass "$name: no run path, fortified, -z relro -z now, no .comment"
   done
-  pass "bin/* and lib/ffgl/Morvanith.so: no run path, fortified, -z relro -z now, no .comment"
 
   # The documents a package user reads.
   docs="$prefix/share/doc/morvanith"
