@@ -16,7 +16,7 @@ const PluginInfoStruct kPluginInfo = {
 };
 
 const PluginExtendedInfoStruct kExtendedInfo = {
-    1, 0,
+    MORVANITH_VERSION_MAJOR, MORVANITH_VERSION_MINOR,
     "Turns live camera or video into moving paint: flowing oil smear, smoke, wind, swirl and more. "
     "https://morvanith.org",
     "Morvanith by the Morvanith developers",

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the Windows stage needs besides setup.sh's packages: the mingw-w64 cross compiler, Wine and
-# Xvfb. Idempotent: touches apt only when something is missing.
+# Xvfb; `setup-windows.sh compiler` only the cross compiler (enough to build the zip). Idempotent: touches apt
+# only when something is missing.
 set -euo pipefail
 
 # Never the meta package g++-mingw-w64-x86-64: it adds the win32 thread model (no std::thread or std::mutex) and
 # makes it the default. wine provides /usr/bin/wine, wineboot and wineserver; wine64 the 64-bit loader.
-packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb)
+packages=(g++-mingw-w64-x86-64-posix)
+[[ ${1:-} == compiler ]] || packages+=(wine wine64 xvfb icoutils)  # icoutils: wrestool reads the DLL's resources
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

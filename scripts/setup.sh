@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need. Idempotent: touches apt only when
-# something is missing.
+# Installs the Debian packages the build and tests need; `setup.sh build` only what building and packaging need
+# (scripts/package.sh). Idempotent: touches apt only when something is missing.
 set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config binutils
   python3-glad glslang-tools
   libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL on llvmpipe; the driver is only recommended
-  libgtest-dev libbenchmark-dev
-  ffmpeg libfftw3-dev libcli11-dev libpng-dev   # morvanith-render: decode/encode, audio FFT, options, PNG
+  libfftw3-dev libcli11-dev libpng-dev          # morvanith-render: audio FFT, options, PNG
   nlohmann-json3-dev   # ffprobe's JSON, --list-params --json
   help2man dpkg-dev   # packages: man pages from --help, the .deb's library dependencies (dpkg-shlibdeps)
   libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
-  xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
+  patchelf zip                                  # packages: the .tar.gz's run paths, the Windows zip
 )
+if [[ ${1:-} != build ]]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev
+    ffmpeg                                        # the tools' decoding and encoding, run by the tests
+    xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

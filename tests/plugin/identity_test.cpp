@@ -25,8 +25,9 @@ TEST_F(MorvanithFileTest, ExtendedInfoDescribesTheEffect)
 {
     const PluginExtendedInfoStruct* extended = plugin->extendedInfo();
     ASSERT_NE(extended, nullptr);
-    EXPECT_EQ(extended->PluginMajorVersion, 1u);
-    EXPECT_EQ(extended->PluginMinorVersion, 0u);
+    // A host shows this number to tell which build it loaded: the release's, from project(... VERSION).
+    EXPECT_EQ(extended->PluginMajorVersion, static_cast<FFUInt32>(RELEASE_MAJOR));
+    EXPECT_EQ(extended->PluginMinorVersion, static_cast<FFUInt32>(RELEASE_MINOR));
     EXPECT_EQ(extended->FreeFrameExtendedDataSize, 0u);
     EXPECT_EQ(extended->FreeFrameExtendedDataBlock, nullptr);
 

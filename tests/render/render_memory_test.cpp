@@ -4,6 +4,7 @@
 #include "render_job.h"
 #include "resident_memory.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,7 +50,8 @@ TEST(RenderMemory, LongRenderPeaksNoHigherThanAShortOne) {
     ASSERT_EQ(longRun.frames, 1700);
     const int64_t afterLong = peakResidentBytes();
     const int64_t residentAfterLong = painttest::residentBytes();
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code cleanupError;  // a scratch folder left behind is harmless
+    std::filesystem::remove_all(folder, cleanupError);
 
     EXPECT_LE(afterLong - afterShort, kMemorySlack) << "peak grew from " << afterShort << " to " << afterLong;
     EXPECT_LE(residentAfterLong - residentAfterShort, kMemorySlack)

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -136,7 +137,10 @@ public:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override {
+        std::error_code cleanupError;  // a scratch folder left behind is harmless
+        std::filesystem::remove_all(folder, cleanupError);
+    }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
 

@@ -16,6 +16,7 @@
 #include "toolkit/video_encoder.h"
 #include "toolkit/test_scene.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -592,7 +593,8 @@ TEST(StagedOutputs, AllFilesOrNone) {
     while (dirent* entry = readdir(dir)) entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
     closedir(dir);
     EXPECT_EQ(entries, 2);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code cleanupError;  // a scratch folder left behind is harmless
+    std::filesystem::remove_all(folder, cleanupError);
 }
 
 // --- encoder commands per codec ---

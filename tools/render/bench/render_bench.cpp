@@ -11,6 +11,7 @@
 #include "toolkit/version.h"
 #include "toolkit/video_encoder.h"
 
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -194,9 +195,11 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "morvanith-render-bench: %s\n", error.what());
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::error_code cleanupError;  // a scratch folder left behind is harmless
+        std::filesystem::remove_all(folder, cleanupError);
         return 1;
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code cleanupError;  // a scratch folder left behind is harmless
+    std::filesystem::remove_all(folder, cleanupError);
     return 0;
 }
