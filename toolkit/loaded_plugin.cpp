@@ -1,7 +1,12 @@
 #include "toolkit/loaded_plugin.h"
 
 #include "toolkit/ffgl_info_report.h"
+#include "toolkit/audio_spectrum.h"
 #include "toolkit/render_error.h"
+#include "toolkit/version.h"
+#include "ffglhost/plugin_log.h"
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -14,7 +19,11 @@ LoadedPlugin::~LoadedPlugin() {
     if (library) library->deinitialise();
 }
 
-std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path) {
+ffglhost::HostIdentity hostIdentity(const std::string& program) {
+    return {program, toolkit::projectVersion(), static_cast<FFUInt32>(kAnalysisRate)};
+}
+
+std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::string& program) {
     auto plugin = std::make_unique<LoadedPlugin>();
     if (path.empty()) {
         plugin->library = ffglhost::PluginLibrary::fromEntryPoints(plugMain, SetLogCallback);
@@ -34,8 +43,13 @@ std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path) {
     if (!identity) throw RenderError("plug-in '" + plugin->source + "' gives no plug-in information (FF_GET_INFO)");
     plugin->identity = *identity;
     if (identity->type == ffgl::kMixer)
-        throw RenderError("plug-in '" + plugin->source + "' (" + identity->name +
-                          ") is a mixer; morvanith-render drives effects and sources");
+        throw RenderError("plug-in '" + plugin->source + "' (" + identity->name + ") is a mixer; " + program +
+                          " drives effects and sources");
+    // Before FF_INITIALISE_V2, so that what the plug-in says while it starts is heard too.
+    const std::string name = identity->name;
+    ffglhost::routePluginLog(*plugin->library, [name](const std::string& message) {
+        std::fprintf(stderr, "plug-in %s: %s\n", name.c_str(), message.c_str());
+    });
     if (plugin->library->initialise() != ffgl::kSuccess) {
         std::unique_ptr<ffglhost::PluginLibrary> refused = std::move(plugin->library);
         throw RenderError("plug-in '" + plugin->source + "' refuses to initialise (FF_INITIALISE_V2)");

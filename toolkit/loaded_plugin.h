@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/parameter_settings.h"
+#include "ffglhost/instance_driver.h"
 #include "ffglhost/plugin_library.h"
 
 #include <memory>
@@ -21,8 +22,13 @@ struct LoadedPlugin {
 };
 
 // Loads and initialises the plug-in and reads its parameters, asking for the ranges first so that values are
-// exchanged in parameter units from then on. An empty path means the built-in plug-in. Throws RenderError.
-std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path);
+// exchanged in parameter units from then on. An empty path means the built-in plug-in. `program` is the tool,
+// named when a plug-in of a kind it cannot drive is refused. The plug-in's own log messages go to stderr as
+// "plug-in NAME: message" until a tool routes them elsewhere. Throws RenderError.
+std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::string& program);
+
+// What a tool tells each instance about itself: its name, the project's version, the spectrum's sample rate.
+ffglhost::HostIdentity hostIdentity(const std::string& program);
 
 // The ffgl-info report: identity and parameter table.
 std::string describePlugin(const LoadedPlugin& plugin);

@@ -228,7 +228,7 @@ TEST(ContactSheet, ShowsFirstAndLastFramesAndEvenSpacesBetween) {
 // The built-in plug-in's own table, read the way the tool reads it.
 class ParameterMatching : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("").release(); }
+    static void SetUpTestSuite() { plugin = loadPlugin("", "morvanith-render").release(); }
     static void TearDownTestSuite() {
         delete plugin;
         plugin = nullptr;

@@ -7,6 +7,7 @@
 #include "toolkit/png_writer.h"
 #include "toolkit/render_error.h"
 #include "ffglhost/gl_call_counter.h"
+#include "ffglhost/plugin_log.h"
 #include "tools/live/audio_input.h"
 #include "tools/live/frame_feeder.h"
 #include "tools/live/gl_objects.h"
@@ -40,6 +41,7 @@
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace live {
@@ -155,6 +157,7 @@ private:
     void tap();
     void toggleFullscreen();
     void notify(const std::string& text, bool error = false);
+    void showPluginMessages();
     void writeState(bool force);
     double now() const { return secondsBetween(start_, Clock::now()); }
 
@@ -164,6 +167,13 @@ private:
     bool imgui_ = false;
     std::unique_ptr<LivePluginHost> host_;
     std::unique_ptr<PanelView> panel_;
+    uint64_t panelGeneration_ = 0;
+    // What the plug-in logs, from whichever thread it logs on, until the next frame shows it.
+    struct PluginMessages {
+        std::mutex mutex;
+        std::vector<std::string> pending;
+    };
+    std::shared_ptr<PluginMessages> pluginMessages_ = std::make_shared<PluginMessages>();
     std::unique_ptr<FrameFeeder> feeder_;
     std::unique_ptr<AudioInput> audioIn_;
     std::unique_ptr<Recorder> recorder_;
@@ -269,7 +279,13 @@ int Session::run() {
     bpm_ = options_.bpm;
     panelShown_ = !options_.hidePanel;
     overlayShown_ = !options_.hideOverlay;
-    plugin_ = render::loadPlugin(options_.plugin);
+    plugin_ = render::loadPlugin(options_.plugin, "morvanith-live");
+    ffglhost::routePluginLog(*plugin_->library, [messages = pluginMessages_, name = plugin_->identity.name](
+                                                    const std::string& message) {
+        std::fprintf(stderr, "plug-in %s: %s\n", name.c_str(), message.c_str());
+        std::lock_guard<std::mutex> lock(messages->mutex);
+        messages->pending.push_back("plug-in " + name + ": " + message);
+    });
     const SourceRequest source = chooseSource(options_);
     const int width = source.format.width, height = source.format.height;
     // Checked before a window opens, so that a mistake costs no window.
@@ -296,7 +312,8 @@ int Session::run() {
     if (options_.fullscreen) toggleFullscreen();
 
     host_ = std::make_unique<LivePluginHost>(*plugin_, width, height);
-    panel_ = std::make_unique<PanelView>(buildPanel(plugin_->parameters.records()));
+    panel_ = std::make_unique<PanelView>(buildPanel(host_->records()));
+    panelGeneration_ = host_->metadataGeneration();
     // The built-in plug-in shares this process's GL table, so its calls can be counted; its first instance has
     // (re)loaded that table, so the counter goes in after it.
     if (plugin_->inProcess) {
@@ -353,6 +370,18 @@ void Session::apply(const std::vector<render::ParameterSetting>& settings) {
     }
 }
 
+void Session::showPluginMessages() {
+    std::vector<std::string> messages;
+    {
+        std::lock_guard<std::mutex> lock(pluginMessages_->mutex);
+        messages.swap(pluginMessages_->pending);
+    }
+    for (std::string& message : messages) {
+        notices_.push_back({std::move(message), now() + 4.0});
+        while (notices_.size() > 4) notices_.pop_front();
+    }
+}
+
 void Session::notify(const std::string& text, bool error) {
     std::fprintf(error ? stderr : stdout, "morvanith-live: %s\n", text.c_str());
     std::fflush(error ? stderr : stdout);
@@ -403,6 +432,12 @@ void Session::frame() {
         notify("the plug-in left GL state changed: " + result.stateChanges, true);
         stateWarning_ = result.stateChanges;
     }
+    if (host_->metadataGeneration() != panelGeneration_) {
+        // The plug-in renamed, hid or showed a parameter, or changed an option list.
+        panel_ = std::make_unique<PanelView>(buildPanel(host_->records()));
+        panelGeneration_ = host_->metadataGeneration();
+    }
+    showPluginMessages();
     if (ok != !frameFailed_) {
         frameFailed_ = !ok;
         if (frameFailed_) notify("the plug-in failed a frame (FF_PROCESS_OPENGL): showing the input", true);

@@ -20,7 +20,7 @@ std::string lookHeading(const LoadedPlugin& plugin) {
 
 std::string lookOfCommandLine(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin, "morvanith-render");
     RenderOptions sceneOnly = options;
     sceneOnly.input.clear();
     sceneOnly.audio.clear();

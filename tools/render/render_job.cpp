@@ -152,13 +152,13 @@ struct ProgressStream {
 }  // namespace
 
 std::string listParameters(const RenderOptions& options) {
-    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin, "morvanith-render");
     return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
 }
 
 RenderReport runRender(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin, "morvanith-render");
     const RenderPlan plan = planRender(options, *plugin, look);
     const InputPlan& input = plan.input;
     confirmOverwrite(options, existingOutputs(options, plan));

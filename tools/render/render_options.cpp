@@ -148,7 +148,7 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     app.add_flag("--list-params", options.listParameters, "Print the plug-in's parameters and exit");
     app.add_flag("--json", options.json, "With --list-params: print JSON");
     app.add_option("--plugin", options.plugin,
-                   "An FFGL 2.x effect file to use instead of the built-in Morvanith (loaded with dlopen; "
+                   "An FFGL 2.x effect or source file to use instead of the built-in Morvanith (loaded with dlopen; "
                    "frames paced in real time on the wall clock, see above)");
 
     std::string rate;

@@ -83,7 +83,7 @@ double pluginAlone(const std::string& clip, int64_t frames, std::string& rendere
         std::vector<uint8_t> picture;
         for (int64_t i = 0; source->read(i, picture); ++i) pictures.push_back(picture);
     }
-    std::unique_ptr<render::LoadedPlugin> plugin = render::loadPlugin("");
+    std::unique_ptr<render::LoadedPlugin> plugin = render::loadPlugin("", "morvanith-render-bench");
     render::HostSettings settings;
     settings.width = kWidth;
     settings.height = kHeight;

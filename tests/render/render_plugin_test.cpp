@@ -1,0 +1,96 @@
+// morvanith-render hosting a plug-in file of another kind than Morvanith: the probe, which counts the rising
+// edges of its "Reset" event (each turns its colour), logs, and reports the loudest element of a 64-element
+// FFT buffer.
+#include "render_tool.h"
+
+#include "toolkit/version.h"
+
+#include <array>
+#include <sstream>
+
+namespace {
+
+using namespace render_test;
+using render::PngImage;
+
+class HostedPlugin : public RenderTool {
+protected:
+    void SetUp() override {
+        RenderTool::SetUp();
+        probe = environment("PROBE_PLUGIN");
+        ASSERT_FALSE(probe.empty()) << "PROBE_PLUGIN names the probe plug-in";
+    }
+    ToolRun renderProbe(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--plugin", probe, "--size", "32x18", "--fps", "4"});
+        return render(arguments);
+    }
+    std::string probe;
+};
+
+using Colour = std::array<int, 3>;
+
+bool hasLine(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    std::string each;
+    while (std::getline(lines, each))
+        if (each == line) return true;
+    return false;
+}
+
+Colour firstPixel(const PngImage& image) { return {image.rgba[0], image.rgba[1], image.rgba[2]}; }
+
+// The probe's colour after N presses: hue N/4, then saturation 0.5 and brightness 0.75 (set by the probe).
+const Colour kAfterPresses[] = {{255, 0, 0}, {143, 191, 96}, {96, 191, 191}};
+
+void expectColour(const PngImage& image, const Colour& expected, const std::string& what) {
+    const Colour got = firstPixel(image);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], expected[c], 2) << what << ": (" << got[0] << ", " << got[1] << ", " << got[2] << ")";
+}
+
+TEST_F(HostedPlugin, AnEventFiresAtEveryKeyAndIsReleasedBetween) {
+    mkdir(path("frames").c_str(), 0755);
+    const ToolRun r = renderProbe({"--duration", "1.5", "--key", "Reset=0.5, 1", "-q", "-o", path("frames/f_%03d.png")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    const std::vector<std::string> files = filesIn(path("frames"));
+    ASSERT_EQ(files.size(), 6u);
+    const struct {
+        size_t frame;
+        int presses;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}};
+    for (const auto& c : cases)
+        expectColour(render::readPng(path("frames/" + files[c.frame])), kAfterPresses[c.presses],
+                     "frame " + std::to_string(c.frame) + " (" + std::to_string(c.presses) + " presses)");
+}
+
+TEST_F(HostedPlugin, AChoiceSetUpFrontPressesNoEventOfThePlugIn) {
+    const ToolRun r = renderProbe({"--duration", "0.5", "-p", "Shape=Ring", "-q", "-o", path("shape.png")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    expectColour(render::readPng(path("shape.png")), kAfterPresses[0], "a choice given with -p");
+}
+
+TEST_F(HostedPlugin, ASmallFftBufferSpansTheWholeSpectrum) {
+    // 64 elements over 0-22050 Hz: 344.5 Hz each.
+    const struct {
+        int hertz;
+        int element;
+    } cases[] = {{300, 0}, {5000, 14}, {15000, 43}};
+    for (const auto& c : cases) {
+        const std::string tone = sound("tone" + std::to_string(c.hertz) + ".wav",
+                                       "sin(2*PI*" + std::to_string(c.hertz) + "*t)");
+        const ToolRun r = renderProbe({"--duration", "0.5", "--audio", tone, "-q", "-o", path("tone.png"), "-y"});
+        ASSERT_EQ(r.status, 0) << describe(r);
+        EXPECT_TRUE(hasLine(r.err, "plug-in Live Probe: loudest FFT element " + std::to_string(c.element)))
+            << c.hertz << " Hz: " << r.err;
+    }
+}
+
+TEST_F(HostedPlugin, ThePlugInsLogGoesToStderrAndItLearnsTheToolsVersion) {
+    const ToolRun r = renderProbe({"--duration", "0.25", "-q", "-o", path("log.png")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_TRUE(hasLine(r.err, "plug-in Live Probe: created an instance")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, std::string("plug-in Live Probe: host morvanith-render ") + toolkit::projectVersion()))
+        << r.err;
+}
+
+}  // namespace
