@@ -3,8 +3,11 @@
 #include "toolkit/render_error.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,43 @@ std::string baseName(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
+}
+
+const char kStagingPrefix[] = ".morvanith-render-partial-";
+
+// A staging folder left by a run that died (a plug-in that crashed, a kill -9) is cleared by the next run into
+// the same folder. One that still holds the second name of a replaced file is kept: that run died while
+// committing, and the file it names may be the only copy of what was there before.
+void clearStaleStaging(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(kStagingPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + sizeof kStagingPrefix - 1, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string& staging : stale) {
+        DIR* inside = opendir(staging.c_str());
+        if (!inside) continue;
+        std::vector<std::string> files;
+        bool keep = false;
+        while (dirent* entry = readdir(inside)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".replaced") == 0) keep = true;
+            files.push_back(staging + "/" + name);
+        }
+        closedir(inside);
+        if (keep) continue;
+        for (const std::string& file : files) std::remove(file.c_str());
+        rmdir(staging.c_str());
+    }
 }
 
 }  // namespace
@@ -47,10 +87,11 @@ void StagedOutputs::makeFolders(const std::string& finalPath) {
 }
 
 std::string StagedOutputs::stagingFolderFor(const std::string& folder) {
-    const std::string staging = (folder == "." ? std::string() : folder + "/") + ".morvanith-render-partial-" +
+    const std::string staging = (folder == "." ? std::string() : folder + "/") + kStagingPrefix +
                                 std::to_string(getpid());
     for (const std::string& known : stagingFolders_)
         if (known == staging) return staging;
+    clearStaleStaging(folder);
     if (mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
         throw RenderError("cannot write in folder '" + folder + "': " + std::strerror(errno));
     stagingFolders_.push_back(staging);

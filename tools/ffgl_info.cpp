@@ -5,6 +5,7 @@
 #include "toolkit/standard_options.h"
 
 #include "ffglhost/parameter_records.h"
+#include "ffglhost/plugin_crash.h"
 #include "ffglhost/plugin_library.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ const char kHelp[] =
     "host will be able to load a plug-in file.\n"
     "\n"
     "Exit status: 0 when the file is an FFGL plug-in that initialises, 1 when it is not (the reason is\n"
-    "printed), 2 on wrong usage.\n"
+    "printed), 2 on wrong usage, 3 when the plug-in crashes (the file and the signal are printed).\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ffgl-info PLUGIN_FILE (ffgl-info --help tells more)\n");
         return 2;
     }
+    ffglhost::reportPluginCrashes("ffgl-info");
     const std::string path = argv[1];
     std::string error;
     std::unique_ptr<ffglhost::PluginLibrary> plugin = ffglhost::PluginLibrary::open(path, error);

@@ -442,6 +442,18 @@ case_exit() {
     fail "a mixer is not refused in morvanith-live's own name: $(cat "$work/mixer.err")"
   rm -f "$work/mixer.err"
   check_failure "a mixer" --plugin "$FFGL_FAKE_PLUGIN"
+  head -c 61440 "$MORVANITH_PLUGIN" >"$work/cut.so"
+  check_failure "a cut-short plug-in file" --plugin "$work/cut.so"
+  grep -q "cut short" <<<"$last_failure" || fail "a cut-short file is not named as such: $last_failure"
+  rm -f "$work/cut.so"
+  # A plug-in that crashes: the file and the signal on the last line, exit status 3.
+  local crash_status=0
+  (cd "$work" && timeout 120 "$MORVANITH_LIVE" --plugin "${LIVE_PROBE_PLUGIN:?}" -p Crash=1 >/dev/null 2>"$work/crash.err") ||
+    crash_status=$?
+  [[ $crash_status -eq 3 ]] || fail "a crashing plug-in exited with $crash_status: $(cat "$work/crash.err")"
+  [[ "$(tail -n1 "$work/crash.err")" == "morvanith-live: error: the plug-in '$LIVE_PROBE_PLUGIN' crashed (SIGSEGV)" ]] ||
+    fail "a crashing plug-in is not named: $(cat "$work/crash.err")"
+  rm -f "$work/crash.err"
   check_failure "a missing camera" --camera /dev/morvanith-no-camera
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
@@ -455,7 +467,8 @@ check_failure() {
   [[ $status -ne 0 && $status -ne 124 ]] || fail "$what: exit status $status"
   [[ $(wc -l <"$work/fail.err") -eq 1 ]] || fail "$what: not one line on stderr: $(cat "$work/fail.err")"
   grep -qiE 'sanitizer|runtime error' "$work/fail.err" && fail "$what: $(cat "$work/fail.err")"
-  echo "$what: $(cat "$work/fail.err")"
+  last_failure=$(cat "$work/fail.err")
+  echo "$what: $last_failure"
   rm -f "$work/fail.out" "$work/fail.err"
 }
 

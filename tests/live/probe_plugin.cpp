@@ -8,6 +8,7 @@
 //    quarter round and sets saturation 0.5 and brightness 0.75 itself, reporting the value change on the hue
 //    alone (the first parameter of the colour); renames "Caption" to "Caption N", hides or shows "Pattern",
 //    and adds an element "Shape N" to "Shape", each reported through FF_GET_PARAMETER_EVENTS.
+//  - "Crash" set makes its next frame write through a null pointer.
 //  - It logs through SetLogCallback: "created an instance", "host NAME VERSION" for FF_SET_HOSTINFO, and
 //    "loudest FFT element N" whenever the loudest element of its buffer above 0.05 changes.
 #include "ffgl/abi.h"
@@ -25,7 +26,7 @@ namespace {
 PluginInfoStruct info = {2, 1, {'L', 'p', 'r', 'b'}, {'L', 'i', 'v', 'e', ' ', 'P', 'r', 'o', 'b', 'e'}, ffgl::kEffect};
 
 enum Parameter : FFUInt32 {
-    kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kReset, kShape, kSpectrum, kCount
+    kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kReset, kShape, kSpectrum, kCrash, kCount
 };
 
 constexpr FFUInt32 kSpectrumElements = 64;
@@ -43,10 +44,11 @@ const Declaration kParameters[kCount] = {
     {"Fail Frames", ffgl::kTypeBoolean, 0.0f, "Frame"},    {"Caption", ffgl::kTypeText, 0.0f, "Frame"},
     {"Pattern", ffgl::kTypeFile, 0.0f, "Frame"},       {"Reset", ffgl::kTypeEvent, 0.0f, "Frame"},
     {"Shape", ffgl::kTypeOption, 0.0f, "Frame"},        {"Audio FFT", ffgl::kTypeBuffer, 0.0f, "Sound"},
+    {"Crash", ffgl::kTypeBoolean, 0.0f, "Frame"},
 };
 
 struct Instance {
-    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     std::string caption = "probe";
     std::string pattern;
     char display[64] = {};
@@ -130,6 +132,11 @@ void reportLoudest(Instance& instance) {
 }
 
 FFMixed process(Instance& instance, const ProcessOpenGLStruct& frame) {
+    if (instance.values[kCrash] >= 0.5f) {
+        // A bad write, as a plug-in with a bug makes one.
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     takeSteps(instance);
     reportLoudest(instance);
     if (instance.values[kFail] >= 0.5f) return value(ffgl::kFail);

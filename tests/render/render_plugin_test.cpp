@@ -6,6 +6,7 @@
 #include "toolkit/version.h"
 
 #include <array>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -91,6 +92,63 @@ TEST_F(HostedPlugin, ThePlugInsLogGoesToStderrAndItLearnsTheToolsVersion) {
     EXPECT_TRUE(hasLine(r.err, "plug-in Live Probe: created an instance")) << r.err;
     EXPECT_TRUE(hasLine(r.err, std::string("plug-in Live Probe: host morvanith-render ") + toolkit::projectVersion()))
         << r.err;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    const size_t newline = trimmed.find_last_of('\n');
+    return newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
+}
+
+std::vector<std::string> stagingFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : filesIn(folder))
+        if (name.rfind(".morvanith-render-partial-", 0) == 0) found.push_back(name);
+    return found;
+}
+
+TEST_F(HostedPlugin, APlugInThatCrashesIsNamedAndNoOutputChanges) {
+    {
+        std::ofstream(path("out.mp4")) << "what was there before";
+    }
+    // A video: its encoder writes into the staging folder from the first frame on.
+    const ToolRun crashed = renderProbe({"--duration", "0.5", "-p", "Crash=1", "-q", "-y", "-o", path("out.mp4")});
+    EXPECT_EQ(crashed.status, 3) << describe(crashed);
+    EXPECT_EQ(lastLine(crashed.err), "morvanith-render: error: the plug-in '" + probe + "' crashed (SIGSEGV)")
+        << crashed.err;
+    EXPECT_EQ(readFile(path("out.mp4")), "what was there before");
+    ASSERT_EQ(stagingFolders(folder).size(), 1u) << "the crashed run leaves its staging folder";
+
+    // The next run into the folder clears what the dead one left.
+    const ToolRun next = renderProbe({"--duration", "0.25", "-q", "-o", path("next.png")});
+    ASSERT_EQ(next.status, 0) << describe(next);
+    EXPECT_TRUE(stagingFolders(folder).empty());
+    EXPECT_EQ(readFile(path("out.mp4")), "what was there before");
+}
+
+// The first 60 KB of a real plug-in file: its headers promise far more. Loading it must not reach the loader.
+TEST_F(HostedPlugin, ACutShortPlugInFileIsRefusedBeforeLoading) {
+    const std::string whole = readFile(environment("MORVANITH_PLUGIN"));
+    ASSERT_GT(whole.size(), 61440u);
+    {
+        std::ofstream(path("cut.so"), std::ios::binary) << whole.substr(0, 61440);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"ffgl-info", {environment("FFGL_INFO"), path("cut.so")}},
+        {"morvanith-render", {tool, "--plugin", path("cut.so"), "--duration", "0.25", "-q", "-o", path("cut.png")}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.command);
+        EXPECT_EQ(r.status, 1) << c.name << ": " << describe(r);
+        EXPECT_FALSE(r.err.empty()) << c.name;
+        EXPECT_EQ(lastLine(r.err), r.err.substr(0, r.err.find_last_not_of('\n') + 1)) << c.name << ": one line";
+        EXPECT_NE(r.err.find("cut short"), std::string::npos) << c.name << ": " << r.err;
+    }
+    EXPECT_FALSE(exists(path("cut.png")));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "toolkit/render_error.h"
 #include "tools/live/live_app.h"
 #include "tools/live/live_options.h"
+#include "toolkit/subprocess.h"
+#include "ffglhost/plugin_crash.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    ffglhost::reportPluginCrashes("morvanith-live", render::killAllChildren);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ constexpr const char* kFooter =
     "run that fails or is interrupted leaves every file that was there before as it was.\n"
     "\n"
     "Exit status: 0 done; 1 the render failed (the reason is the last line on standard error); 2 a usage\n"
-    "error; 130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
+    "error; 3 the plug-in crashed (its file and the signal are the last line; no output is changed);\n"
+    "130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
 
 std::string codecHelp() {
     std::string text = "Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):";
