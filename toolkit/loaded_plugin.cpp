@@ -1,6 +1,6 @@
 #include "toolkit/loaded_plugin.h"
 
-#include "toolkit/ffgl_info_report.h"
+#include "ffglhost/ffgl_info_report.h"
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/render_error.h"
 #include "toolkit/version.h"
@@ -59,8 +59,8 @@ std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::str
 }
 
 std::string describePlugin(const LoadedPlugin& plugin) {
-    return formatIdentity(plugin.source, plugin.identity, plugin.parameters.records().size()) + "\n" +
-           formatParameterTable(plugin.parameters.records());
+    return ffglhost::formatIdentity(plugin.source, plugin.identity, plugin.parameters.records().size()) + "\n" +
+           ffglhost::formatParameterTable(plugin.parameters.records());
 }
 
 }  // namespace render

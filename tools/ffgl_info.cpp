@@ -1,6 +1,6 @@
 // ffgl-info PLUGIN_FILE: loads an FFGL plug-in as a host would and prints who it is and what parameters it has.
 // Needs no GL context: only metadata calls are made.
-#include "toolkit/ffgl_info_report.h"
+#include "ffglhost/ffgl_info_report.h"
 
 #include "toolkit/standard_options.h"
 
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     const std::vector<ffglhost::ParameterRecord> parameters = ffglhost::readParameters(*plugin);
     plugin->deinitialise();
 
-    std::fputs(formatIdentity(path, *identity, parameters.size()).c_str(), stdout);
+    std::fputs(ffglhost::formatIdentity(path, *identity, parameters.size()).c_str(), stdout);
     std::fputs("\n", stdout);
-    std::fputs(formatParameterTable(parameters).c_str(), stdout);
+    std::fputs(ffglhost::formatParameterTable(parameters).c_str(), stdout);
     return 0;
 }
