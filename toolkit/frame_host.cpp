@@ -14,7 +14,7 @@ FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugi
     std::string error;
     gl_ = ffglhost::HeadlessGL::create({}, error);
     if (!gl_) throw RenderError("cannot make an OpenGL context: " + error);
-    if (plugin_.inProcess) clock_ = std::make_unique<FrameClock>();
+    if (plugin_.clockSeam) clock_ = std::make_unique<FrameClock>(plugin_.clockSeam);
 
     driver_ = ffglhost::InstanceDriver::create(*plugin_.library, plugin_.parameters.records(), settings.width,
                                                settings.height, hostIdentity("morvanith-render"));

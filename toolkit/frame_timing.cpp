@@ -1,7 +1,5 @@
 #include "toolkit/frame_timing.h"
 
-#include "framework/monotonic_clock.h"
-
 #include <atomic>
 #include <cmath>
 
@@ -28,12 +26,12 @@ float barPhase(double seconds, double bpm) {
     return static_cast<float>(phase);
 }
 
-FrameClock::FrameClock() {
+FrameClock::FrameClock(ClockSeam seam) : seam_(seam) {
     set(0.0);
-    fx::setClockSource(readFrameClock);
+    seam_(readFrameClock);
 }
 
-FrameClock::~FrameClock() { fx::setClockSource(nullptr); }
+FrameClock::~FrameClock() { seam_(nullptr); }
 
 void FrameClock::set(double seconds) {
     frameNanoseconds.store(kClockOrigin + std::llround(seconds * 1e9), std::memory_order_relaxed);

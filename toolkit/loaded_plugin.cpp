@@ -10,8 +10,6 @@
 
 #include <sys/stat.h>
 
-extern "C" FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
-extern "C" void FFGL_CALL SetLogCallback(PFNLog callback);
 
 namespace render {
 
@@ -23,12 +21,15 @@ ffglhost::HostIdentity hostIdentity(const std::string& program) {
     return {program, toolkit::projectVersion(), static_cast<FFUInt32>(kAnalysisRate)};
 }
 
-std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::string& program) {
+std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::string& program,
+                                         const BuiltInPlugin& builtIn) {
     auto plugin = std::make_unique<LoadedPlugin>();
     if (path.empty()) {
-        plugin->library = ffglhost::PluginLibrary::fromEntryPoints(plugMain, SetLogCallback);
+        plugin->library = ffglhost::PluginLibrary::fromEntryPoints(builtIn.plugMain, builtIn.setLogCallback);
+        if (!plugin->library) throw RenderError(program + " has no built-in plug-in");
         plugin->source = "built-in";
         plugin->inProcess = true;
+        plugin->clockSeam = builtIn.clockSeam;
     } else {
         struct stat status {};
         if (stat(path.c_str(), &status) != 0) throw RenderError("plug-in file '" + path + "' does not exist");

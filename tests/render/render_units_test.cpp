@@ -1,6 +1,7 @@
 // The pieces of morvanith-render that need no GL context and no ffmpeg: command-line values, probe output,
 // output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
 // scene and the queue between stages.
+#include "tools/built_in_plugin.h"
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_timing.h"
@@ -228,7 +229,9 @@ TEST(ContactSheet, ShowsFirstAndLastFramesAndEvenSpacesBetween) {
 // The built-in plug-in's own table, read the way the tool reads it.
 class ParameterMatching : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("", "morvanith-render").release(); }
+    static void SetUpTestSuite() {
+        plugin = loadPlugin("", "morvanith-render", tools::builtInPlugin()).release();
+    }
     static void TearDownTestSuite() {
         delete plugin;
         plugin = nullptr;

@@ -1,3 +1,4 @@
+#include "tools/built_in_plugin.h"
 #include "tools/live/live_app.h"
 
 #include "toolkit/audio_spectrum.h"
@@ -279,7 +280,7 @@ int Session::run() {
     bpm_ = options_.bpm;
     panelShown_ = !options_.hidePanel;
     overlayShown_ = !options_.hideOverlay;
-    plugin_ = render::loadPlugin(options_.plugin, "morvanith-live");
+    plugin_ = render::loadPlugin(options_.plugin, "morvanith-live", tools::builtInPlugin());
     ffglhost::routePluginLog(*plugin_->library, [messages = pluginMessages_, name = plugin_->identity.name](
                                                     const std::string& message) {
         std::fprintf(stderr, "plug-in %s: %s\n", name.c_str(), message.c_str());

@@ -1,3 +1,4 @@
+#include "tools/built_in_plugin.h"
 #include "render_job.h"
 
 #include "parameter_listing.h"
@@ -152,13 +153,15 @@ struct ProgressStream {
 }  // namespace
 
 std::string listParameters(const RenderOptions& options) {
-    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin, "morvanith-render");
+    const std::unique_ptr<LoadedPlugin> plugin =
+        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
 }
 
 RenderReport runRender(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin, "morvanith-render");
+    std::unique_ptr<LoadedPlugin> plugin =
+        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     const RenderPlan plan = planRender(options, *plugin, look);
     const InputPlan& input = plan.input;
     confirmOverwrite(options, existingOutputs(options, plan));

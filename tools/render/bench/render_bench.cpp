@@ -2,6 +2,7 @@
 // default), next to (a) ffmpeg decoding and encoding the same clip with nothing in between and (b) the plug-in
 // rendering the same frames with no decoding or encoding; then what the other codecs' encoders cost next to
 // H.264's, with the same decoding. The clip is made with ffmpeg's test sources first. Prints; asserts nothing.
+#include "tools/built_in_plugin.h"
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_source.h"
 #include "toolkit/loaded_plugin.h"
@@ -83,7 +84,8 @@ double pluginAlone(const std::string& clip, int64_t frames, std::string& rendere
         std::vector<uint8_t> picture;
         for (int64_t i = 0; source->read(i, picture); ++i) pictures.push_back(picture);
     }
-    std::unique_ptr<render::LoadedPlugin> plugin = render::loadPlugin("", "morvanith-render-bench");
+    std::unique_ptr<render::LoadedPlugin> plugin =
+        render::loadPlugin("", "morvanith-render-bench", tools::builtInPlugin());
     render::HostSettings settings;
     settings.width = kWidth;
     settings.height = kHeight;
