@@ -1,6 +1,6 @@
 #include "toolkit/audio_spectrum.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <fftw3.h>

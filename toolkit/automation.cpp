@@ -1,6 +1,6 @@
 #include "toolkit/automation.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 namespace toolkit {
 

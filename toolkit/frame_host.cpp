@@ -2,7 +2,7 @@
 
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/frame_timing.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "ffglhost/host_frame.h"
 
 #include <algorithm>

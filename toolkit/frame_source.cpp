@@ -1,7 +1,7 @@
 #include "toolkit/frame_source.h"
 
 #include "toolkit/frame_timing.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/test_scene.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "ffglhost/ffgl_info_report.h"
 #include "toolkit/audio_spectrum.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/version.h"
 #include "ffglhost/plugin_log.h"
 

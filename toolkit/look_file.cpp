@@ -1,6 +1,6 @@
 #include "toolkit/look_file.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "toolkit/media_probe.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "toolkit/parameter_settings.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cctype>

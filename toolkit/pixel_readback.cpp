@@ -1,6 +1,6 @@
 #include "toolkit/pixel_readback.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "toolkit/png_outputs.h"
 
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cmath>

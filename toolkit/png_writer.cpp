@@ -1,6 +1,6 @@
 #include "toolkit/png_writer.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #include "toolkit/staged_outputs.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "toolkit/subprocess.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "toolkit/video_encoder.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The GL-free pieces of morvanith-live: the panel made from parameter records, tap tempo and the beat phase,
 // looks and start-up settings, recording names and pacing, the state text and the command line's sizes.
 #include "toolkit/look_file.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "tools/live/live_options.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"

@@ -2,7 +2,7 @@
 // round trips, syntax errors by line, names checked against the plug-in with suggestions, and the file on disk.
 #include "toolkit/look_file.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <gtest/gtest.h>

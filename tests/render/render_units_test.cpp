@@ -9,7 +9,7 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "render_options.h"
 #include "render_plan.h"
 #include "toolkit/automation.h"

@@ -1,6 +1,6 @@
 #include "tools/live/audio_input.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <algorithm>

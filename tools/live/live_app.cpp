@@ -6,7 +6,7 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/staged_outputs.h"
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "ffglhost/gl_call_counter.h"
 #include "ffglhost/plugin_log.h"
 #include "tools/live/audio_input.h"

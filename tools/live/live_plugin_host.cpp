@@ -1,7 +1,7 @@
 #include "tools/live/live_plugin_host.h"
 
 #include "toolkit/audio_spectrum.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "ffglhost/host_framebuffer.h"
 #include "tools/live/gl_state_probe.h"
 

@@ -1,6 +1,6 @@
 // morvanith-live: the paint effect, or any FFGL plug-in, live in a window. See live_options.cpp for the command
 // line and live_app.cpp for the session.
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "tools/live/live_app.h"
 #include "tools/live/live_options.h"
 #include "toolkit/subprocess.h"

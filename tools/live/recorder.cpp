@@ -2,7 +2,7 @@
 
 #include "toolkit/encoder_formats.h"
 #include "toolkit/png_outputs.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/video_encoder.h"
 
 #include <unistd.h>

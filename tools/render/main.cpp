@@ -1,6 +1,6 @@
 // morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line,
 // render_plan.h for what is checked before a render and render_job.h for how it runs.
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 #include "ffglhost/plugin_crash.h"
 #include "render_job.h"

@@ -13,7 +13,7 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/staged_outputs.h"
 #include "toolkit/video_encoder.h"
 

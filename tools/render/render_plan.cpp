@@ -1,7 +1,7 @@
 #include "render_plan.h"
 
 #include "toolkit/png_outputs.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/staged_outputs.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_source.h"
 #include "toolkit/loaded_plugin.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "render_job.h"
 #include "toolkit/subprocess.h"
 #include "toolkit/version.h"
