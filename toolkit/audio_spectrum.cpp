@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 // FFTW's planner is not thread-safe; only the planning calls need the lock.
@@ -140,4 +140,4 @@ void AudioWindow::at(double seconds, float* window) {
     }
 }
 
-}  // namespace render
+}  // namespace toolkit

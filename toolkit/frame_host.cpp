@@ -8,23 +8,23 @@
 #include <algorithm>
 #include <thread>
 
-namespace render {
+namespace toolkit {
 
 FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugin_(plugin), settings_(settings) {
     std::string error;
     gl_ = ffglhost::HeadlessGL::create({}, error);
-    if (!gl_) throw RenderError("cannot make an OpenGL context: " + error);
+    if (!gl_) throw ToolError("cannot make an OpenGL context: " + error);
     if (plugin_.clockSeam) clock_ = std::make_unique<FrameClock>(plugin_.clockSeam);
 
     driver_ = ffglhost::InstanceDriver::create(*plugin_.library, plugin_.parameters.records(), settings.width,
                                                settings.height, hostIdentity("morvanith-render"));
     if (!driver_)
-        throw RenderError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
+        throw ToolError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
                           ") refuses to make an instance (FF_INSTANTIATE_GL)");
     takesInput_ = plugin_.identity.type == ffgl::kEffect;
 
     output_ = ffglhost::createHostFramebuffer(settings.width, settings.height);
-    if (!ffglhost::isComplete(output_)) throw RenderError("cannot make a " + std::to_string(settings.width) + "x" +
+    if (!ffglhost::isComplete(output_)) throw ToolError("cannot make a " + std::to_string(settings.width) + "x" +
                                                           std::to_string(settings.height) + " framebuffer");
     readback_ = std::make_unique<PixelReadback>(settings.width, settings.height, settings.readbackDepth);
     applySettings(false);
@@ -87,7 +87,7 @@ void FrameHost::upload(const std::vector<uint8_t>& rgba) {
     if (!takesInput_) return;
     if (!input_.texture) {
         input_ = ffglhost::createInputTexture({settings_.width, settings_.height}, rgba);
-        if (!input_.texture) throw RenderError("cannot make the input texture");
+        if (!input_.texture) throw ToolError("cannot make the input texture");
         return;
     }
     GLint previous = 0;
@@ -117,7 +117,7 @@ void FrameHost::submit(double seconds, const float* spectrum) {
         ffglhost::processFrame(*plugin_.library, driver_->id(), takesInput_ ? &input_ : nullptr, output_);
     driver_->afterFrame();
     if (result != ffgl::kSuccess)
-        throw RenderError("plug-in '" + plugin_.source + "' failed to process a frame (FF_PROCESS_OPENGL)");
+        throw ToolError("plug-in '" + plugin_.source + "' failed to process a frame (FF_PROCESS_OPENGL)");
 }
 
 // Option choices have to reach the plug-in the way a user's menu pick does, after a frame it has seen with
@@ -161,4 +161,4 @@ std::optional<int64_t> FrameHost::drain(std::vector<uint8_t>& finished) {
     return readback_->finishOldest(finished);
 }
 
-}  // namespace render
+}  // namespace toolkit

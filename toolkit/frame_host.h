@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class FrameClock;
 
@@ -36,7 +36,7 @@ struct HostSettings {
 
 class FrameHost {
 public:
-    // Makes the context and the instance and applies the settings; throws RenderError.
+    // Makes the context and the instance and applies the settings; throws ToolError.
     FrameHost(LoadedPlugin& plugin, const HostSettings& settings);
     ~FrameHost();
     FrameHost(const FrameHost&) = delete;
@@ -82,4 +82,4 @@ private:
     std::chrono::steady_clock::time_point wallStart_;
 };
 
-}  // namespace render
+}  // namespace toolkit

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 // The driver takes a clock reading of 0 to mean "no frame yet", so the frame clock starts one second in.
@@ -37,4 +37,4 @@ void FrameClock::set(double seconds) {
     frameNanoseconds.store(kClockOrigin + std::llround(seconds * 1e9), std::memory_order_relaxed);
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace render {
+namespace toolkit {
 
 // Seconds of frame `index` at `rate` frames a second, exact for rational rates.
 double frameTime(int64_t index, Rational rate);
@@ -33,4 +33,4 @@ private:
     ClockSeam seam_;
 };
 
-}  // namespace render
+}  // namespace toolkit

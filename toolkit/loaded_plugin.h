@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace render {
+namespace toolkit {
 
 // The plug-in linked into a tool: its two exports and its clock seam, handed in by the tool that links it.
 struct BuiltInPlugin {
@@ -32,7 +32,7 @@ struct LoadedPlugin {
 // Loads and initialises the plug-in and reads its parameters, asking for the ranges first so that values are
 // exchanged in parameter units from then on. An empty path means `builtIn`. `program` is the tool,
 // named when a plug-in of a kind it cannot drive is refused. The plug-in's own log messages go to stderr as
-// "plug-in NAME: message" until a tool routes them elsewhere. Throws RenderError.
+// "plug-in NAME: message" until a tool routes them elsewhere. Throws ToolError.
 std::unique_ptr<LoadedPlugin> loadPlugin(const std::string& path, const std::string& program,
                                          const BuiltInPlugin& builtIn);
 
@@ -42,4 +42,4 @@ ffglhost::HostIdentity hostIdentity(const std::string& program);
 // The ffgl-info report: identity and parameter table.
 std::string describePlugin(const LoadedPlugin& plugin);
 
-}  // namespace render
+}  // namespace toolkit

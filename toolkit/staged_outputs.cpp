@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -80,7 +80,7 @@ void StagedOutputs::makeFolders(const std::string& finalPath) {
         missing.push_back(step);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
-            throw RenderError("cannot make folder '" + *it + "' for '" + finalPath + "': " + std::strerror(errno));
+            throw ToolError("cannot make folder '" + *it + "' for '" + finalPath + "': " + std::strerror(errno));
         std::lock_guard<std::mutex> lock(mutex_);
         madeFolders_.push_back(*it);
     }
@@ -93,7 +93,7 @@ std::string StagedOutputs::stagingFolderFor(const std::string& folder) {
         if (known == staging) return staging;
     clearStaleStaging(folder);
     if (mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
-        throw RenderError("cannot write in folder '" + folder + "': " + std::strerror(errno));
+        throw ToolError("cannot write in folder '" + folder + "': " + std::strerror(errno));
     stagingFolders_.push_back(staging);
     return staging;
 }
@@ -132,7 +132,7 @@ void StagedOutputs::commit() {
             const int error = errno;
             if (!backup.empty()) std::remove(backup.c_str());
             rollBack();
-            throw RenderError("cannot write '" + file.final + "': " + std::strerror(error) +
+            throw ToolError("cannot write '" + file.final + "': " + std::strerror(error) +
                               "; no output was changed");
         }
         moved.push_back({&file, backup});
@@ -155,4 +155,4 @@ void StagedOutputs::discard() {
     madeFolders_.clear();
 }
 
-}  // namespace render
+}  // namespace toolkit

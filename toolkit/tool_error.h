@@ -1,14 +1,14 @@
-// The one kind of failure the tool reports: a sentence for the user, printed on one line.
+// The one kind of failure a tool reports: a sentence for the user, printed on one line.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-namespace render {
+namespace toolkit {
 
-class RenderError : public std::runtime_error {
+class ToolError : public std::runtime_error {
 public:
-    explicit RenderError(const std::string& message) : std::runtime_error(message) {}
+    explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace render
+}  // namespace toolkit

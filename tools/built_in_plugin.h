@@ -10,6 +10,6 @@ extern "C" void FFGL_CALL SetLogCallback(PFNLog callback);
 
 namespace tools {
 
-inline render::BuiltInPlugin builtInPlugin() { return {plugMain, SetLogCallback, fx::setClockSource}; }
+inline toolkit::BuiltInPlugin builtInPlugin() { return {plugMain, SetLogCallback, fx::setClockSource}; }
 
 }  // namespace tools

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace render_test;
-using render::PngImage;
+using toolkit::PngImage;
 
 class HostedPlugin : public RenderTool {
 protected:
@@ -60,14 +60,14 @@ TEST_F(HostedPlugin, AnEventFiresAtEveryKeyAndIsReleasedBetween) {
         int presses;
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}};
     for (const auto& c : cases)
-        expectColour(render::readPng(path("frames/" + files[c.frame])), kAfterPresses[c.presses],
+        expectColour(toolkit::readPng(path("frames/" + files[c.frame])), kAfterPresses[c.presses],
                      "frame " + std::to_string(c.frame) + " (" + std::to_string(c.presses) + " presses)");
 }
 
 TEST_F(HostedPlugin, AChoiceSetUpFrontPressesNoEventOfThePlugIn) {
     const ToolRun r = renderProbe({"--duration", "0.5", "-p", "Shape=Ring", "-q", "-o", path("shape.png")});
     ASSERT_EQ(r.status, 0) << describe(r);
-    expectColour(render::readPng(path("shape.png")), kAfterPresses[0], "a choice given with -p");
+    expectColour(toolkit::readPng(path("shape.png")), kAfterPresses[0], "a choice given with -p");
 }
 
 TEST_F(HostedPlugin, ASmallFftBufferSpansTheWholeSpectrum) {

@@ -138,7 +138,7 @@ TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeJson) {
     EXPECT_EQ(info.audio->channels, 2);
     EXPECT_EQ(info.audio->sampleRate, 48000);
     EXPECT_FALSE(info.isStill);
-    EXPECT_THROW(parseProbeOutput("clip.mp4", "[STREAM]\ncodec_type=video\n"), RenderError);
+    EXPECT_THROW(parseProbeOutput("clip.mp4", "[STREAM]\ncodec_type=video\n"), ToolError);
 }
 
 struct ShapeCase {
@@ -296,7 +296,7 @@ TEST_F(ParameterMatching, MistakesAreNamedWithTheClosestChoices) {
         try {
             plugin->parameters.resolve(c.name, c.value);
             ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
-        } catch (const RenderError& error) {
+        } catch (const ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
                 << c.name << "=" << c.value << ": " << error.what();
         }
@@ -314,8 +314,8 @@ TEST(ParameterAssignments, SplitAtTheFirstEquals) {
     EXPECT_EQ(splitAssignment("Flow Scale=3.5"), std::make_pair(std::string("Flow Scale"), std::string("3.5")));
     EXPECT_EQ(splitAssignment(" Style = Zoom Trails "), std::make_pair(std::string("Style"), std::string("Zoom Trails")));
     EXPECT_EQ(splitAssignment("Caption=a=b"), std::make_pair(std::string("Caption"), std::string("a=b")));
-    EXPECT_THROW(splitAssignment("Flow Scale 3.5"), RenderError);
-    EXPECT_THROW(splitAssignment("=3.5"), RenderError);
+    EXPECT_THROW(splitAssignment("Flow Scale 3.5"), ToolError);
+    EXPECT_THROW(splitAssignment("=3.5"), ToolError);
 }
 
 struct PhaseCase {
@@ -540,7 +540,7 @@ TEST_F(ParameterMatching, TracksAreCheckedLikeParameters) {
         try {
             toolkit::resolveTrack(toolkit::parseTrack(name, keys), plugin->parameters);
             ADD_FAILURE() << name;
-        } catch (const RenderError& error) {
+        } catch (const ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
         }
     }
@@ -566,7 +566,7 @@ TEST(StagedOutputs, AllFilesOrNone) {
         StagedOutputs outputs;
         std::ofstream(outputs.stage(folder + "/a.txt")) << "new a";
         std::ofstream(outputs.stage(folder + "/b.txt")) << "new b";
-        EXPECT_THROW(outputs.commit(), RenderError);
+        EXPECT_THROW(outputs.commit(), ToolError);
         EXPECT_EQ(contents(folder + "/a.txt"), "old a");
         rmdir((folder + "/b.txt").c_str());
     }

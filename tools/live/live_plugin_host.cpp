@@ -7,22 +7,22 @@
 
 namespace live {
 
-LivePluginHost::LivePluginHost(render::LoadedPlugin& plugin, int width, int height)
+LivePluginHost::LivePluginHost(toolkit::LoadedPlugin& plugin, int width, int height)
     : plugin_(plugin), width_(width), height_(height) {
     driver_ = ffglhost::InstanceDriver::create(*plugin_.library, plugin_.parameters.records(), width, height,
-                                               render::hostIdentity("morvanith-live"));
+                                               toolkit::hostIdentity("morvanith-live"));
     if (!driver_)
-        throw render::RenderError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
+        throw toolkit::ToolError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
                                   ") refuses to make an instance (FF_INSTANTIATE_GL)");
     takesInput_ = plugin_.identity.type == ffgl::kEffect;
 
     output_ = ffglhost::createHostFramebuffer(width, height);
     if (!ffglhost::isComplete(output_))
-        throw render::RenderError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+        throw toolkit::ToolError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
                                   " framebuffer");
     input_ = ffglhost::createInputTexture({width, height, 0, 0, {0, 0, 0, 255}},
                                           std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0));
-    if (!input_.texture) throw render::RenderError("cannot make the input texture");
+    if (!input_.texture) throw toolkit::ToolError("cannot make the input texture");
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &inputFramebuffer_);
@@ -52,7 +52,7 @@ void LivePluginHost::upload(const std::vector<uint8_t>& rgba) {
 
 FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
                                     bool intoWindow) {
-    driver_->beforeFrame({seconds, beat, spectrum, static_cast<size_t>(render::kSpectrumBins)});
+    driver_->beforeFrame({seconds, beat, spectrum, static_cast<size_t>(toolkit::kSpectrumBins)});
     GLuint target = 0;
     if (intoWindow) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

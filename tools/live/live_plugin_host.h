@@ -24,9 +24,9 @@ struct FrameResult {
 
 class LivePluginHost {
 public:
-    // Needs the window's context current; throws render::RenderError when the plug-in refuses an instance or
+    // Needs the window's context current; throws toolkit::ToolError when the plug-in refuses an instance or
     // a framebuffer of that size cannot be made.
-    LivePluginHost(render::LoadedPlugin& plugin, int width, int height);
+    LivePluginHost(toolkit::LoadedPlugin& plugin, int width, int height);
     // Needs the same context current.
     ~LivePluginHost();
     LivePluginHost(const LivePluginHost&) = delete;
@@ -35,11 +35,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool takesInput() const { return takesInput_; }
-    const render::LoadedPlugin& plugin() const { return plugin_; }
+    const toolkit::LoadedPlugin& plugin() const { return plugin_; }
 
     // `rgba` is width × height × 4 bytes, rows in GL order.
     void upload(const std::vector<uint8_t>& rgba);
-    // One frame at `seconds` of the session. `spectrum` (render::kSpectrumBins magnitudes) may be null. When the
+    // One frame at `seconds` of the session. `spectrum` (toolkit::kSpectrumBins magnitudes) may be null. When the
     // plug-in fails the frame, the output holds whatever it held. `intoWindow` has the plug-in draw into the
     // window's own framebuffer (0), which must then be the instance's size. Leaves the window's framebuffer bound.
     FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
@@ -67,7 +67,7 @@ public:
 
 private:
 
-    render::LoadedPlugin& plugin_;
+    toolkit::LoadedPlugin& plugin_;
     int width_;
     int height_;
     std::unique_ptr<ffglhost::InstanceDriver> driver_;

@@ -22,7 +22,7 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    ffglhost::reportPluginCrashes("morvanith-live", render::killAllChildren);
+    ffglhost::reportPluginCrashes("morvanith-live", toolkit::killAllChildren);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 std::string lookHeading(const LoadedPlugin& plugin) {

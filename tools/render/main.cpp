@@ -18,7 +18,7 @@ namespace {
 void stopRendering(int signal) {
     int expected = 0;
     render::gStopSignal.compare_exchange_strong(expected, signal);
-    render::killAllChildren();
+    toolkit::killAllChildren();
 }
 
 void installSignalHandlers() {
@@ -31,7 +31,7 @@ void installSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     // ffmpeg's children go with a crashed plug-in; the outputs were never committed, and the staging folder
     // left behind is cleared by the next render into that folder.
-    ffglhost::reportPluginCrashes("morvanith-render", render::killAllChildren);
+    ffglhost::reportPluginCrashes("morvanith-render", toolkit::killAllChildren);
 }
 
 int failed(const std::string& message) {

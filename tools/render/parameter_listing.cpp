@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 using ffglhost::ParameterRecord;

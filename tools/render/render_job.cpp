@@ -30,6 +30,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 std::atomic<int> gStopSignal{0};
 
 namespace {
@@ -86,7 +88,7 @@ private:
 };
 
 void checkInterrupted() {
-    if (gStopSignal.load()) throw RenderError("interrupted; nothing written");
+    if (gStopSignal.load()) throw ToolError("interrupted; nothing written");
 }
 
 std::string destinationText(const RenderOptions& options) {
@@ -142,7 +144,7 @@ struct ProgressStream {
             return;
         }
         file = std::fopen(path.c_str(), "w");
-        if (!file) throw RenderError("cannot write the progress to '" + path + "': " + std::strerror(errno));
+        if (!file) throw ToolError("cannot write the progress to '" + path + "': " + std::strerror(errno));
         owned = true;
     }
     ~ProgressStream() {
@@ -306,16 +308,16 @@ RenderReport runRender(const RenderOptions& options) {
     try {
         checkInterrupted();
         firstError.rethrow();
-        if (written == 0) throw RenderError("'" + input.path + "' gave no frames; nothing written");
+        if (written == 0) throw ToolError("'" + input.path + "' gave no frames; nothing written");
         for (auto& sink : sinks) sink->finish();
         sinks.clear();
         checkInterrupted();
         outputs.commit();
-    } catch (const RenderError& error) {
+    } catch (const ToolError& error) {
         progress.abandon();
         // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
         if (!soundProblem.empty())
-            throw RenderError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
+            throw ToolError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
                               error.what() + ")");
         throw;
     } catch (...) {

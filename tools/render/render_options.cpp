@@ -11,6 +11,8 @@
 #include <cstdio>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 constexpr const char* kDescription =
