@@ -205,6 +205,9 @@ enum Capability : FFUInt32 {
 enum ParameterType : FFUInt32 {
     kTypeBoolean = 0,
     kTypeEvent = 1,
+    kTypeRed = 2,
+    kTypeGreen = 3,
+    kTypeBlue = 4,
     kTypeStandard = 10,
     kTypeOption = 11,
     kTypeBuffer = 12,

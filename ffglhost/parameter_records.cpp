@@ -4,6 +4,24 @@ namespace ffglhost {
 
 bool isTextType(FFUInt32 type) { return type == ffgl::kTypeText || type == ffgl::kTypeFile; }
 
+const std::string& labelOf(const ParameterRecord& record) {
+    return record.displayName.empty() ? record.name : record.displayName;
+}
+
+size_t colourRunLength(const std::vector<ParameterRecord>& records, size_t first) {
+    static const FFUInt32 kRuns[2][4] = {
+        {ffgl::kTypeHue, ffgl::kTypeSaturation, ffgl::kTypeBrightness, ffgl::kTypeAlpha},
+        {ffgl::kTypeRed, ffgl::kTypeGreen, ffgl::kTypeBlue, ffgl::kTypeAlpha}};
+    for (const auto& run : kRuns) {
+        size_t length = 0;
+        while (length < 4 && first + length < records.size() && records[first + length].type == run[length])
+            ++length;
+        // Three parts make a colour; a lone hue or red is an ordinary parameter.
+        if (length >= 3) return length;
+    }
+    return 1;
+}
+
 namespace {
 
 ParameterRecord readParameter(const PluginLibrary& plugin, FFUInt32 index, RangeQuery ranges) {

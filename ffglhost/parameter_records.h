@@ -26,6 +26,7 @@ struct ParameterRecord {
     std::optional<FFUInt32> elementCount;
     std::vector<ParameterElement> elements;  // option parameters only
     std::optional<FFUInt32> visibility;
+    std::string displayName;                  // what the instance asks to be shown instead of `name`; "" for none
     std::vector<std::string> fileExtensions;  // file parameters only
 };
 
@@ -37,5 +38,13 @@ enum class RangeQuery { Ask, Skip };
 std::vector<ParameterRecord> readParameters(const PluginLibrary& plugin, RangeQuery ranges = RangeQuery::Ask);
 
 bool isTextType(FFUInt32 type);
+
+// The label a host shows: the instance's display name when it gave one, the declared name otherwise.
+const std::string& labelOf(const ParameterRecord& record);
+
+// How many parameters from `first` on make up one colour (hue, saturation, brightness and maybe alpha; or red,
+// green, blue and maybe alpha): 1 for any other parameter. A plug-in reports a change to the whole colour on its
+// first parameter only.
+size_t colourRunLength(const std::vector<ParameterRecord>& records, size_t first);
 
 }  // namespace ffglhost

@@ -1,6 +1,8 @@
 // Loading, raw calls, identity and parameter metadata. Instance calls live in plugin_instance_calls.cpp.
 #include "ffglhost/plugin_library.h"
 
+#include "ffglhost/plugin_crash.h"
+
 #include <cstring>
 #include <utility>
 
@@ -25,13 +27,18 @@ std::string fixedField(const char* field, size_t size) {
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(SharedLibrary library, FF_Main_FuncPtr plugMain,
+PluginLibrary::PluginLibrary(SharedLibrary library, std::string source, FF_Main_FuncPtr plugMain,
                              FF_SetLogCallback_FuncPtr setLogCallback)
-    : library_(std::move(library)), plugMain_(plugMain), setLogCallback_(setLogCallback) {}
+    : library_(std::move(library)), source_(std::move(source)), plugMain_(plugMain), setLogCallback_(setLogCallback) {}
 
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
     std::string why;
-    SharedLibrary library = SharedLibrary::open(path, why);
+    SharedLibrary library;
+    {
+        // The loader runs the plug-in's own constructors.
+        const InPluginCode inPlugin(path);
+        library = SharedLibrary::open(path, why);
+    }
     if (!library.isLoaded()) {
         error = "cannot load '" + path + "': " + why;
         return nullptr;
@@ -42,16 +49,17 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
         return nullptr;
     }
     auto setLogCallback = functionFrom<FF_SetLogCallback_FuncPtr>(library.symbol("SetLogCallback"));
-    return std::unique_ptr<PluginLibrary>(new PluginLibrary(std::move(library), plugMain, setLogCallback));
+    return std::unique_ptr<PluginLibrary>(new PluginLibrary(std::move(library), path, plugMain, setLogCallback));
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::fromEntryPoints(FF_Main_FuncPtr plugMain,
                                                               FF_SetLogCallback_FuncPtr setLogCallback) {
     if (!plugMain) return nullptr;
-    return std::unique_ptr<PluginLibrary>(new PluginLibrary(SharedLibrary(), plugMain, setLogCallback));
+    return std::unique_ptr<PluginLibrary>(new PluginLibrary(SharedLibrary(), "built-in", plugMain, setLogCallback));
 }
 
 FFMixed PluginLibrary::call(FFUInt32 code, FFMixed input, FFInstanceID instance) const {
+    const InPluginCode inPlugin(source_);
     return plugMain_(code, input, instance);
 }
 
@@ -65,6 +73,7 @@ FFUInt32 PluginLibrary::resultOf(FFUInt32 code, FFMixed input, FFInstanceID inst
 
 bool PluginLibrary::setLogCallback(PFNLog callback) const {
     if (!setLogCallback_) return false;
+    const InPluginCode inPlugin(source_);
     setLogCallback_(callback);
     return true;
 }

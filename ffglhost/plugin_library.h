@@ -133,7 +133,8 @@ public:
     FFUInt32 setTime(FFInstanceID instance, double seconds) const;
 
 private:
-    PluginLibrary(SharedLibrary library, FF_Main_FuncPtr plugMain, FF_SetLogCallback_FuncPtr setLogCallback);
+    PluginLibrary(SharedLibrary library, std::string source, FF_Main_FuncPtr plugMain,
+                  FF_SetLogCallback_FuncPtr setLogCallback);
 
     FFMixed callValue(FFUInt32 code, FFUInt32 value, FFInstanceID instance = nullptr) const;
     FFUInt32 resultOf(FFUInt32 code, FFMixed input, FFInstanceID instance = nullptr) const;
@@ -141,6 +142,7 @@ private:
                                                 FFInstanceID instance) const;
 
     SharedLibrary library_;  // empty for a plug-in linked into this process
+    std::string source_;     // the file, named when the plug-in crashes
     FF_Main_FuncPtr plugMain_ = nullptr;
     FF_SetLogCallback_FuncPtr setLogCallback_ = nullptr;
     FFUInt32 upperHalf_ = kDefaultUpperHalfNoise;

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "ffglhost/elf_extent.h"
+
 #include <dlfcn.h>
 #endif
 
@@ -50,6 +52,10 @@ void SharedLibrary::close() {
 SharedLibrary SharedLibrary::open(const std::string& path, std::string& error) {
     // A bare file name would make dlopen search the library path instead of opening the file a host was given.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    if (const std::optional<std::string> shortfall = elfShortfall(file)) {
+        error = *shortfall;
+        return {};
+    }
     // RTLD_LOCAL as hosts do: the plug-in's own symbols must not satisfy anyone else's.
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

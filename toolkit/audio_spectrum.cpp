@@ -1,6 +1,6 @@
 #include "toolkit/audio_spectrum.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <fftw3.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 // FFTW's planner is not thread-safe; only the planning calls need the lock.
@@ -140,4 +140,4 @@ void AudioWindow::at(double seconds, float* window) {
     }
 }
 
-}  // namespace render
+}  // namespace toolkit

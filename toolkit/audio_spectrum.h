@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 constexpr int kFftSize = 4096;
 constexpr int kSpectrumBins = kFftSize / 2;
@@ -46,7 +46,7 @@ public:
     virtual std::string problem() const { return {}; }
 };
 
-// The sound of a media file from `start` seconds on, decoded by ffmpeg as it is needed. Throws RenderError
+// The sound of a media file from `start` seconds on, decoded by ffmpeg as it is needed. Throws ToolError
 // when ffmpeg cannot start.
 std::unique_ptr<SampleSource> openSoundFile(const std::string& path, int channels, double start = 0.0);
 
@@ -70,4 +70,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace render
+}  // namespace toolkit

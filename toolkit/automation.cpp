@@ -1,15 +1,15 @@
 #include "toolkit/automation.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 namespace toolkit {
 
-ParameterTrack resolveTrack(const LookTrack& track, const render::ParameterTable& table) {
+ParameterTrack resolveTrack(const LookTrack& track, const toolkit::ParameterTable& table) {
     const ffglhost::ParameterRecord& parameter = table.find(track.name);
     const FFUInt32 type = parameter.type.value_or(ffgl::kTypeStandard);
     const std::string quotedName = "\"" + parameter.name + "\"";
-    if (ffglhost::isTextType(type)) throw render::RenderError(quotedName + " is a text; it cannot have keys");
-    if (track.keys.empty()) throw render::RenderError(quotedName + " has a track without keys");
+    if (ffglhost::isTextType(type)) throw toolkit::ToolError(quotedName + " is a text; it cannot have keys");
+    if (track.keys.empty()) throw toolkit::ToolError(quotedName + " has a track without keys");
     ParameterTrack resolved;
     resolved.index = parameter.index;
     resolved.name = parameter.name;
@@ -20,9 +20,9 @@ ParameterTrack resolveTrack(const LookTrack& track, const render::ParameterTable
         resolved.kind = ParameterTrack::Kind::Hold;
     for (const LookKeyframe& key : track.keys) {
         if (key.value.empty() && resolved.kind != ParameterTrack::Kind::Event)
-            throw render::RenderError("key at " + formatSeconds(key.seconds) + " s for " + quotedName +
+            throw toolkit::ToolError("key at " + formatSeconds(key.seconds) + " s for " + quotedName +
                                       " has no value; give TIME:VALUE");
-        const render::ParameterSetting setting = table.resolve(parameter.name, key.value.empty() ? "1" : key.value);
+        const toolkit::ParameterSetting setting = table.resolve(parameter.name, key.value.empty() ? "1" : key.value);
         resolved.isMenuChoice = setting.isMenuChoice;
         resolved.keys.push_back({key.seconds, setting.value});
     }

@@ -30,8 +30,8 @@ struct ParameterTrack {
 };
 
 // Checks a track's name and every key's value against the plug-in (names get the closest-name suggestions,
-// choices go by name as in --param); throws render::RenderError.
-ParameterTrack resolveTrack(const LookTrack& track, const render::ParameterTable& table);
+// choices go by name as in --param); throws toolkit::ToolError.
+ParameterTrack resolveTrack(const LookTrack& track, const toolkit::ParameterTable& table);
 
 // The value at `seconds`: the first key's before it, the last key's after it; between two keys a straight
 // line (Linear), an ease in and out (Smooth) or the earlier key's value (Hold).

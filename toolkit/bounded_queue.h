@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace render {
+namespace toolkit {
 
 template <typename T>
 class BoundedQueue {
@@ -63,4 +63,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace render
+}  // namespace toolkit

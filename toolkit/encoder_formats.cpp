@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace render {
+namespace toolkit {
 
 std::string lowerExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
@@ -110,4 +110,4 @@ std::vector<std::string> soundArguments(const std::string& muxer, const std::str
     return {"-c:a", "aac", "-b:a", "192k"};
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 enum class Codec { H264, ProRes422HQ, ProRes4444, Hap, HapAlpha, HapQ, Vp9 };
 
@@ -49,4 +49,4 @@ std::vector<std::string> videoArguments(Codec codec, const CodecSettings& settin
 // container carries it, encoded otherwise.
 std::vector<std::string> soundArguments(const std::string& muxer, const std::string& soundCodec);
 
-}  // namespace render
+}  // namespace toolkit

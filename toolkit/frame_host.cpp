@@ -2,34 +2,29 @@
 
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/frame_timing.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "ffglhost/host_frame.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace render {
+namespace toolkit {
 
 FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugin_(plugin), settings_(settings) {
     std::string error;
     gl_ = ffglhost::HeadlessGL::create({}, error);
-    if (!gl_) throw RenderError("cannot make an OpenGL context: " + error);
-    if (plugin_.inProcess) clock_ = std::make_unique<FrameClock>();
+    if (!gl_) throw ToolError("cannot make an OpenGL context: " + error);
+    if (plugin_.clockSeam) clock_ = std::make_unique<FrameClock>(plugin_.clockSeam);
 
-    const FFUInt32 width = static_cast<FFUInt32>(settings.width);
-    const FFUInt32 height = static_cast<FFUInt32>(settings.height);
-    instance_ = ffglhost::PluginInstance::instantiate(*plugin_.library, FFGLViewportStruct{0, 0, width, height});
-    if (!instance_)
-        throw RenderError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
+    driver_ = ffglhost::InstanceDriver::create(*plugin_.library, plugin_.parameters.records(), settings.width,
+                                               settings.height, hostIdentity("morvanith-render"));
+    if (!driver_)
+        throw ToolError("plug-in '" + plugin_.source + "' (" + plugin_.identity.name +
                           ") refuses to make an instance (FF_INSTANTIATE_GL)");
     takesInput_ = plugin_.identity.type == ffgl::kEffect;
-    setsTime_ = plugin_.library->pluginCaps(ffgl::kCapSetTime) == ffgl::kSuccess;
-    spectrumParameter_ = plugin_.parameters.spectrumParameter();
-    if (spectrumParameter_) plugin_.library->setSampleRate(instance_->id(), kAnalysisRate);
-    plugin_.library->setHostInfo(instance_->id(), "morvanith-render", "1.0");
 
     output_ = ffglhost::createHostFramebuffer(settings.width, settings.height);
-    if (!ffglhost::isComplete(output_)) throw RenderError("cannot make a " + std::to_string(settings.width) + "x" +
+    if (!ffglhost::isComplete(output_)) throw ToolError("cannot make a " + std::to_string(settings.width) + "x" +
                                                           std::to_string(settings.height) + " framebuffer");
     readback_ = std::make_unique<PixelReadback>(settings.width, settings.height, settings.readbackDepth);
     applySettings(false);
@@ -40,27 +35,26 @@ FrameHost::FrameHost(LoadedPlugin& plugin, const HostSettings& settings) : plugi
 }
 
 std::vector<toolkit::CurrentValue> FrameHost::currentValues() const {
-    return toolkit::readCurrentValues(*plugin_.library, instance_->id(), plugin_.parameters.records());
+    return toolkit::readCurrentValues(*plugin_.library, driver_->id(), plugin_.parameters.records());
 }
 
 void FrameHost::applyTracks(double seconds) {
-    const FFInstanceID id = instance_->id();
     for (size_t t = 0; t < settings_.tracks.size(); ++t) {
         const toolkit::ParameterTrack& track = settings_.tracks[t];
         switch (track.kind) {
             case toolkit::ParameterTrack::Kind::Glide:
-                plugin_.library->setFloatParameter(id, track.index, toolkit::trackValue(track, seconds));
+                driver_->setValue(track.index, toolkit::trackValue(track, seconds));
                 break;
             case toolkit::ParameterTrack::Kind::Hold: {
                 // Sent only when it changes, as a user's pick would be: a plug-in may act on the change.
                 const float value = toolkit::trackValue(track, seconds);
-                if (held_[t] != value) plugin_.library->setFloatParameter(id, track.index, value);
+                if (held_[t] != value) driver_->setValue(track.index, value);
                 held_[t] = value;
                 break;
             }
             case toolkit::ParameterTrack::Kind::Event:
                 if (toolkit::trackFires(track, lastTime_.value_or(-1.0), seconds))
-                    plugin_.library->setFloatParameter(id, track.index, 1.0f);
+                    driver_->press(track.index);
                 break;
         }
     }
@@ -72,7 +66,7 @@ FrameHost::~FrameHost() {
     readback_.reset();
     ffglhost::releaseInputTexture(input_);
     ffglhost::releaseHostFramebuffer(output_);
-    instance_.reset();
+    driver_.reset();
     clock_.reset();
     gl_.reset();
 }
@@ -83,9 +77,9 @@ void FrameHost::applySettings(bool menuChoices) {
     for (const ParameterSetting& setting : settings_.parameters) {
         if (setting.isMenuChoice != menuChoices) continue;
         if (setting.isText)
-            plugin_.library->setTextParameter(instance_->id(), setting.index, setting.text.c_str());
+            driver_->setText(setting.index, setting.text);
         else
-            plugin_.library->setFloatParameter(instance_->id(), setting.index, setting.value);
+            driver_->setValue(setting.index, setting.value);
     }
 }
 
@@ -93,7 +87,7 @@ void FrameHost::upload(const std::vector<uint8_t>& rgba) {
     if (!takesInput_) return;
     if (!input_.texture) {
         input_ = ffglhost::createInputTexture({settings_.width, settings_.height}, rgba);
-        if (!input_.texture) throw RenderError("cannot make the input texture");
+        if (!input_.texture) throw ToolError("cannot make the input texture");
         return;
     }
     GLint previous = 0;
@@ -105,7 +99,6 @@ void FrameHost::upload(const std::vector<uint8_t>& rgba) {
 }
 
 void FrameHost::submit(double seconds, const float* spectrum) {
-    const FFInstanceID id = instance_->id();
     if (clock_) {
         clock_->set(seconds);
     } else {
@@ -114,23 +107,24 @@ void FrameHost::submit(double seconds, const float* spectrum) {
         std::this_thread::sleep_until(wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                        std::chrono::duration<double>(seconds)));
     }
-    if (setsTime_) plugin_.library->setTime(id, seconds);
-    if (settings_.bpm)
-        plugin_.library->setBeatInfo(id, static_cast<float>(*settings_.bpm), barPhase(seconds, *settings_.bpm));
-    if (spectrum && spectrumParameter_) {
-        const FFUInt32 count = std::min<FFUInt32>(spectrumParameter_->elementCount.value_or(0), kSpectrumBins);
-        for (FFUInt32 bin = 0; bin < count; ++bin)
-            plugin_.library->setParameterElementValue(id, spectrumParameter_->index, bin, spectrum[bin]);
-    }
-    const FFUInt32 result = ffglhost::processFrame(*plugin_.library, id, takesInput_ ? &input_ : nullptr, output_);
+    ffglhost::FrameCalls calls;
+    calls.seconds = seconds;
+    if (settings_.bpm) calls.beat = ffglhost::Beat{static_cast<float>(*settings_.bpm), barPhase(seconds, *settings_.bpm)};
+    calls.spectrum = spectrum;
+    calls.spectrumBins = kSpectrumBins;
+    driver_->beforeFrame(calls);
+    const FFUInt32 result =
+        ffglhost::processFrame(*plugin_.library, driver_->id(), takesInput_ ? &input_ : nullptr, output_);
+    driver_->afterFrame();
     if (result != ffgl::kSuccess)
-        throw RenderError("plug-in '" + plugin_.source + "' failed to process a frame (FF_PROCESS_OPENGL)");
+        throw ToolError("plug-in '" + plugin_.source + "' failed to process a frame (FF_PROCESS_OPENGL)");
 }
 
 // Option choices have to reach the plug-in the way a user's menu pick does, after a frame it has seen with
 // its defaults (see ParameterSetting::isMenuChoice); everything else is sent again after them, so the user's
-// values win over whatever the choice loaded. Both extra frames use frame 0 at time 0, and "Reset", where
-// the plug-in has one, starts the picture afresh for the first real frame.
+// values win over whatever the choice loaded. Both extra frames use frame 0 at time 0, and the built-in
+// plug-in's "Reset" starts the picture afresh for the first real frame (another plug-in's event of that name
+// may mean anything, so it is left alone).
 void FrameHost::prime(const std::vector<uint8_t>& rgba) {
     const bool anyMenuChoice = std::any_of(settings_.parameters.begin(), settings_.parameters.end(),
                                            [](const ParameterSetting& s) { return s.isMenuChoice; });
@@ -140,8 +134,9 @@ void FrameHost::prime(const std::vector<uint8_t>& rgba) {
     applySettings(true);
     submit(0.0, nullptr);
     applySettings(false);
+    if (!plugin_.inProcess) return;
     const ffglhost::ParameterRecord* reset = plugin_.parameters.findOrNull("Reset");
-    if (reset && reset->type == ffgl::kTypeEvent) plugin_.library->setFloatParameter(instance_->id(), reset->index, 1);
+    if (reset && reset->type == ffgl::kTypeEvent) driver_->press(reset->index);
 }
 
 std::optional<int64_t> FrameHost::render(int64_t index, const std::vector<uint8_t>& rgba, const float* spectrum,
@@ -166,4 +161,4 @@ std::optional<int64_t> FrameHost::drain(std::vector<uint8_t>& finished) {
     return readback_->finishOldest(finished);
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -11,7 +11,7 @@
 #include "ffglhost/headless_gl.h"
 #include "ffglhost/host_framebuffer.h"
 #include "ffglhost/host_textures.h"
-#include "ffglhost/plugin_instance.h"
+#include "ffglhost/instance_driver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class FrameClock;
 
@@ -36,15 +36,14 @@ struct HostSettings {
 
 class FrameHost {
 public:
-    // Makes the context and the instance and applies the settings; throws RenderError.
+    // Makes the context and the instance and applies the settings; throws ToolError.
     FrameHost(LoadedPlugin& plugin, const HostSettings& settings);
     ~FrameHost();
     FrameHost(const FrameHost&) = delete;
     FrameHost& operator=(const FrameHost&) = delete;
 
-    // True when the plug-in takes the spectrum; it has as many elements as the plug-in declares (at most the
-    // analysis's bin count is sent).
-    bool takesSpectrum() const { return spectrumParameter_ != nullptr; }
+    // True when the plug-in takes the spectrum; it is fitted to as many elements as the plug-in declares.
+    bool takesSpectrum() const { return plugin_.parameters.spectrumParameter() != nullptr; }
 
     // Renders frame `index` from `rgba` (width × height × 4 bytes, GL row order; ignored by a source plug-in)
     // and `spectrum` (null when there is no sound) and starts reading it back. When the read-back ring is full
@@ -72,17 +71,15 @@ private:
     HostSettings settings_;
     std::unique_ptr<ffglhost::HeadlessGL> gl_;
     std::unique_ptr<FrameClock> clock_;
-    std::optional<ffglhost::PluginInstance> instance_;
+    std::unique_ptr<ffglhost::InstanceDriver> driver_;
     ffglhost::InputTexture input_;
     ffglhost::HostFramebuffer output_;
     std::unique_ptr<PixelReadback> readback_;
-    const ffglhost::ParameterRecord* spectrumParameter_ = nullptr;
     bool takesInput_ = true;
     bool started_ = false;
-    bool setsTime_ = false;
     std::vector<std::optional<float>> held_;  // per track: the value last sent, for tracks that hold
     std::optional<double> lastTime_;
     std::chrono::steady_clock::time_point wallStart_;
 };
 
-}  // namespace render
+}  // namespace toolkit

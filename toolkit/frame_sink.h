@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
     // Frames arrive in order, rows in GL order (bottom row first), width × height × 4 bytes.
     virtual void write(int64_t index, const std::vector<uint8_t>& rgba) = 0;
-    // Completes the output and puts it in place; throws RenderError.
+    // Completes the output and puts it in place; throws ToolError.
     virtual void finish() = 0;
 };
 
-}  // namespace render
+}  // namespace toolkit

@@ -1,12 +1,12 @@
 #include "toolkit/frame_source.h"
 
 #include "toolkit/frame_timing.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/test_scene.h"
 
 #include <cstdio>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 class TestSceneSource final : public FrameSource {
@@ -42,7 +42,7 @@ public:
         // nothing has failed.
         const std::string reason = ffmpeg_.lastErrorLine();
         if (frames_ == 0)
-            throw RenderError("cannot decode '" + path_ + "': " +
+            throw ToolError("cannot decode '" + path_ + "': " +
                               (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
         problem_ = status != 0 && reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason;
         return false;
@@ -110,4 +110,4 @@ std::unique_ptr<FrameSource> openVideo(const std::string& path, const SourceForm
     return std::make_unique<VideoSource>(path, format, maxFrames);
 }
 
-}  // namespace render
+}  // namespace toolkit

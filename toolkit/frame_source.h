@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class FrameSource {
 public:
@@ -42,4 +42,4 @@ std::unique_ptr<FrameSource> openVideo(const std::string& path, const SourceForm
 // The ffmpeg arguments that decode `path` into raw frames; exposed for the benchmark.
 std::vector<std::string> decoderCommand(const std::string& path, const SourceFormat& format, int64_t maxFrames);
 
-}  // namespace render
+}  // namespace toolkit

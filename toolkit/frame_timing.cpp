@@ -1,11 +1,9 @@
 #include "toolkit/frame_timing.h"
 
-#include "framework/monotonic_clock.h"
-
 #include <atomic>
 #include <cmath>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 // The driver takes a clock reading of 0 to mean "no frame yet", so the frame clock starts one second in.
@@ -28,15 +26,15 @@ float barPhase(double seconds, double bpm) {
     return static_cast<float>(phase);
 }
 
-FrameClock::FrameClock() {
+FrameClock::FrameClock(ClockSeam seam) : seam_(seam) {
     set(0.0);
-    fx::setClockSource(readFrameClock);
+    seam_(readFrameClock);
 }
 
-FrameClock::~FrameClock() { fx::setClockSource(nullptr); }
+FrameClock::~FrameClock() { seam_(nullptr); }
 
 void FrameClock::set(double seconds) {
     frameNanoseconds.store(kClockOrigin + std::llround(seconds * 1e9), std::memory_order_relaxed);
 }
 
-}  // namespace render
+}  // namespace toolkit

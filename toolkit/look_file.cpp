@@ -1,6 +1,6 @@
 #include "toolkit/look_file.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,7 +14,7 @@
 
 namespace toolkit {
 
-using render::RenderError;
+using toolkit::ToolError;
 
 namespace {
 
@@ -160,7 +160,7 @@ LookTrack parseTrack(const std::string& name, const std::string& text) {
             keys = trimmed(keys.substr(prefix.size()));
         }
     }
-    if (keys.empty()) throw RenderError("the keys for \"" + name + "\" are empty; give TIME:VALUE, ...");
+    if (keys.empty()) throw ToolError("the keys for \"" + name + "\" are empty; give TIME:VALUE, ...");
     std::istringstream parts(keys);
     std::string part;
     while (std::getline(parts, part, ',')) {
@@ -168,16 +168,16 @@ LookTrack parseTrack(const std::string& name, const std::string& text) {
         const std::string timeText = colon == std::string::npos ? part : part.substr(0, colon);
         const std::optional<double> seconds = parseSeconds(timeText);
         if (!seconds)
-            throw RenderError("key \"" + trimmed(part) + "\" for \"" + name +
+            throw ToolError("key \"" + trimmed(part) + "\" for \"" + name +
                               "\" needs a time in seconds (0 or more) before ':'");
         if (!track.keys.empty() && *seconds <= track.keys.back().seconds)
-            throw RenderError("the keys for \"" + name + "\" must go forward in time (" + formatSeconds(*seconds) +
+            throw ToolError("the keys for \"" + name + "\" must go forward in time (" + formatSeconds(*seconds) +
                               " s comes after " + formatSeconds(track.keys.back().seconds) + " s)");
         LookKeyframe key;
         key.seconds = *seconds;
         if (colon != std::string::npos) {
             key.value = trimmed(part.substr(colon + 1));
-            if (key.value.empty()) throw RenderError("key \"" + trimmed(part) + "\" for \"" + name + "\" has no value");
+            if (key.value.empty()) throw ToolError("key \"" + trimmed(part) + "\" for \"" + name + "\" has no value");
         }
         track.keys.push_back(std::move(key));
     }
@@ -228,34 +228,34 @@ Look parseLook(const std::string& text, const std::string& source) {
             else if (section == "[values]")
                 inKeys = false;
             else
-                throw RenderError(located(source, number, "unknown section " + line + " (there are [values] and [keys])"));
+                throw ToolError(located(source, number, "unknown section " + line + " (there are [values] and [keys])"));
             continue;
         }
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
-            throw RenderError(located(source, number, "\"" + line + "\" needs the form NAME = VALUE"));
+            throw ToolError(located(source, number, "\"" + line + "\" needs the form NAME = VALUE"));
         const std::string name = trimmed(line.substr(0, equals));
         std::string value = trimmed(line.substr(equals + 1));
-        if (name.empty()) throw RenderError(located(source, number, "no parameter name before '='"));
+        if (name.empty()) throw ToolError(located(source, number, "no parameter name before '='"));
         if (inKeys) {
             if (!seenTracks.insert(lower(name)).second)
-                throw RenderError(located(source, number, "\"" + name + "\" has a second track"));
+                throw ToolError(located(source, number, "\"" + name + "\" has a second track"));
             try {
                 LookTrack track = parseTrack(name, value);
                 track.line = number;
                 look.tracks.push_back(std::move(track));
-            } catch (const RenderError& error) {
-                throw RenderError(located(source, number, error.what()));
+            } catch (const ToolError& error) {
+                throw ToolError(located(source, number, error.what()));
             }
             continue;
         }
         if (!seenValues.insert(lower(name)).second)
-            throw RenderError(located(source, number, "\"" + name + "\" is set twice"));
+            throw ToolError(located(source, number, "\"" + name + "\" is set twice"));
         const bool isQuoted = !value.empty() && value[0] == '"';
         if (isQuoted) {
             const std::optional<std::string> inside = unquoted(value);
             if (!inside)
-                throw RenderError(located(source, number, "the quoted text for \"" + name + "\" is not closed"));
+                throw ToolError(located(source, number, "the quoted text for \"" + name + "\" is not closed"));
             value = *inside;
         }
         look.values.push_back({name, value, isQuoted, number});
@@ -265,10 +265,10 @@ Look parseLook(const std::string& text, const std::string& source) {
 
 Look loadLookFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw RenderError("cannot read look '" + path + "': " + std::strerror(errno));
+    if (!file) throw ToolError("cannot read look '" + path + "': " + std::strerror(errno));
     std::ostringstream text;
     text << file.rdbuf();
-    if (file.bad()) throw RenderError("cannot read look '" + path + "'");
+    if (file.bad()) throw ToolError("cannot read look '" + path + "'");
     return parseLook(text.str(), path);
 }
 
@@ -279,24 +279,24 @@ void saveLookFile(const std::string& path, const Look& look, const std::string& 
         folder + "." + path.substr(folder.size()) + ".partial-" + std::to_string(getpid());
     const std::string text = writeLook(look, heading);
     FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) throw RenderError("cannot write look '" + path + "': " + std::strerror(errno));
+    if (!file) throw ToolError("cannot write look '" + path + "': " + std::strerror(errno));
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         std::remove(temporary.c_str());
-        throw RenderError("cannot write look '" + path + "': " + std::strerror(error));
+        throw ToolError("cannot write look '" + path + "': " + std::strerror(error));
     }
 }
 
-std::vector<render::ParameterSetting> lookSettings(const Look& look, const render::ParameterTable& table,
+std::vector<toolkit::ParameterSetting> lookSettings(const Look& look, const toolkit::ParameterTable& table,
                                                    const std::string& source) {
-    std::vector<render::ParameterSetting> settings;
+    std::vector<toolkit::ParameterSetting> settings;
     for (const LookValue& value : look.values) {
         try {
             settings.push_back(table.resolve(value.name, value.value));
-        } catch (const RenderError& error) {
-            throw RenderError(located(source, value.line, error.what()));
+        } catch (const ToolError& error) {
+            throw ToolError(located(source, value.line, error.what()));
         }
     }
     return settings;

@@ -77,7 +77,7 @@ std::vector<CurrentValue> readCurrentValues(const ffglhost::PluginLibrary& plugi
 Look lookFromValues(const std::vector<ffglhost::ParameterRecord>& parameters,
                     const std::vector<CurrentValue>& values);
 
-// "0:0.2, 4:1.0", "smooth 0:0.2, 4:1", "2, 6.5" (an event); throws render::RenderError saying what is wrong.
+// "0:0.2, 4:1.0", "smooth 0:0.2, 4:1", "2, 6.5" (an event); throws toolkit::ToolError saying what is wrong.
 LookTrack parseTrack(const std::string& name, const std::string& text);
 // The track's keys as parseTrack reads them.
 std::string formatTrack(const LookTrack& track);
@@ -89,13 +89,13 @@ std::string writeLook(const Look& look, const std::string& heading);
 Look parseLook(const std::string& text, const std::string& source);
 
 // The file on disk. Saving writes a temporary file beside it and renames it, so a look is never half
-// written; both throw render::RenderError.
+// written; both throw toolkit::ToolError.
 Look loadLookFile(const std::string& path);
 void saveLookFile(const std::string& path, const Look& look, const std::string& heading);
 
 // The look's values checked against the plug-in's parameters and ready to send, in the look's order. An
-// unknown name or a bad value throws render::RenderError naming the line and, for a name, the closest names.
-std::vector<render::ParameterSetting> lookSettings(const Look& look, const render::ParameterTable& table,
+// unknown name or a bad value throws toolkit::ToolError naming the line and, for a name, the closest names.
+std::vector<toolkit::ParameterSetting> lookSettings(const Look& look, const toolkit::ParameterTable& table,
                                                    const std::string& source);
 
 }  // namespace toolkit

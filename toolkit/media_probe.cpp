@@ -1,6 +1,6 @@
 #include "toolkit/media_probe.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 using nlohmann::json;
@@ -108,7 +108,7 @@ std::optional<Rational> parseRate(const std::string& text) {
 MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
     const json probe = json::parse(output, nullptr, false);
     if (probe.is_discarded() || !probe.is_object())
-        throw RenderError("cannot read what ffprobe says about '" + path + "'");
+        throw ToolError("cannot read what ffprobe says about '" + path + "'");
     MediaInfo info;
     info.path = path;
     if (const auto format = probe.find("format"); format != probe.end() && format->is_object()) {
@@ -148,8 +148,8 @@ MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
 
 MediaInfo probeMedia(const std::string& path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) throw RenderError("'" + path + "' does not exist");
-    if (S_ISDIR(status.st_mode)) throw RenderError("'" + path + "' is a folder, not a media file");
+    if (stat(path.c_str(), &status) != 0) throw ToolError("'" + path + "' does not exist");
+    if (S_ISDIR(status.st_mode)) throw ToolError("'" + path + "' is a folder, not a media file");
     int exitStatus = 0;
     std::string errors;
     const std::string output = runAndCapture(
@@ -161,9 +161,9 @@ MediaInfo probeMedia(const std::string& path) {
         // ffprobe names the file first; the message already does.
         if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason = reason.substr(path.size() + 2);
         if (reason.empty()) reason = "ffprobe exited with status " + std::to_string(exitStatus);
-        throw RenderError("cannot read '" + path + "' as video, image or sound: " + reason);
+        throw ToolError("cannot read '" + path + "' as video, image or sound: " + reason);
     }
     return parseProbeOutput(path, output);
 }
 
-}  // namespace render
+}  // namespace toolkit

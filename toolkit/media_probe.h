@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace render {
+namespace toolkit {
 
 struct Rational {
     int numerator = 0;
@@ -47,11 +47,11 @@ struct MediaInfo {
     bool isStill = false;
 };
 
-// Throws RenderError for a missing file or one ffprobe cannot read.
+// Throws ToolError for a missing file or one ffprobe cannot read.
 MediaInfo probeMedia(const std::string& path);
 
-// Parses ffprobe's JSON output (-of json -show_streams -show_format); exposed for tests. Throws RenderError
+// Parses ffprobe's JSON output (-of json -show_streams -show_format); exposed for tests. Throws ToolError
 // when it is not JSON.
 MediaInfo parseProbeOutput(const std::string& path, const std::string& text);
 
-}  // namespace render
+}  // namespace toolkit

@@ -1,6 +1,6 @@
 #include "toolkit/parameter_settings.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <numeric>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 std::string lower(std::string text) {
@@ -81,9 +81,9 @@ std::string numberedList(const ffglhost::ParameterRecord& parameter) {
 std::pair<std::string, std::string> splitAssignment(const std::string& assignment) {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos)
-        throw RenderError("--param \"" + assignment + "\" needs the form NAME=VALUE, e.g. \"Flow Scale=3.5\"");
+        throw ToolError("--param \"" + assignment + "\" needs the form NAME=VALUE, e.g. \"Flow Scale=3.5\"");
     const std::string name = trimmed(assignment.substr(0, equals));
-    if (name.empty()) throw RenderError("--param \"" + assignment + "\" has no parameter name before '='");
+    if (name.empty()) throw ToolError("--param \"" + assignment + "\" has no parameter name before '='");
     return {name, trimmed(assignment.substr(equals + 1))};
 }
 
@@ -121,8 +121,8 @@ const ffglhost::ParameterRecord& ParameterTable::find(const std::string& name) c
     if (const ffglhost::ParameterRecord* parameter = findOrNull(name)) return *parameter;
     std::vector<std::string> names;
     for (const auto& parameter : parameters_) names.push_back(parameter.name);
-    if (names.empty()) throw RenderError("the plug-in has no parameter \"" + name + "\" (it has no parameters)");
-    throw RenderError("the plug-in has no parameter \"" + name + "\"; closest: " +
+    if (names.empty()) throw ToolError("the plug-in has no parameter \"" + name + "\" (it has no parameters)");
+    throw ToolError("the plug-in has no parameter \"" + name + "\"; closest: " +
                       quotedList(closestNames(name, names)) + " (see --list-params)");
 }
 
@@ -146,7 +146,7 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
         return setting;
     }
     if (type == ffgl::kTypeBuffer)
-        throw RenderError(quotedName + " is a buffer" +
+        throw ToolError(quotedName + " is a buffer" +
                           std::string(parameter.usage == ffgl::kUsageFFT
                                           ? " the tool fills from the sound (--audio, --audio-gain)"
                                           : "") +
@@ -168,7 +168,7 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
             for (size_t element = 0; element < parameter.elements.size(); ++element)
                 if (parameter.elements[element].value.value_or(static_cast<float>(element)) == *number)
                     return choose(element);
-            throw RenderError(quotedName + " has no choice numbered " + valueText + " (choices: " +
+            throw ToolError(quotedName + " has no choice numbered " + valueText + " (choices: " +
                               numberedList(parameter) + ")");
         }
         std::optional<size_t> prefixMatch;
@@ -179,7 +179,7 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
                 ++prefixMatches;
             }
         if (prefixMatches == 1) return choose(*prefixMatch);
-        throw RenderError(quotedName + " has no choice \"" + valueText + "\"; closest: " +
+        throw ToolError(quotedName + " has no choice \"" + valueText + "\"; closest: " +
                           quotedList(closestNames(valueText, elementNames)) + " (choices: " +
                           quotedList(elementNames) + ")");
     }
@@ -190,13 +190,13 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
         } else if (value == "0" || value == "off" || value == "false" || value == "no") {
             setting.value = 0.0f;
         } else {
-            throw RenderError(quotedName + " is a switch: give 1 or 0 (on/off), not \"" + valueText + "\"");
+            throw ToolError(quotedName + " is a switch: give 1 or 0 (on/off), not \"" + valueText + "\"");
         }
         return setting;
     }
 
     const std::optional<float> value = parseNumber(valueText);
-    if (!value) throw RenderError(quotedName + " needs a number, not \"" + valueText + "\"");
+    if (!value) throw ToolError(quotedName + " needs a number, not \"" + valueText + "\"");
     float low = 0.0f;
     float high = 1.0f;
     if (!isColourComponent(type) && parameter.range) {
@@ -204,10 +204,10 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
         high = parameter.range->max;
     }
     if (*value < low || *value > high)
-        throw RenderError("value " + number(*value) + " for " + quotedName + " is outside its range " + number(low) +
+        throw ToolError("value " + number(*value) + " for " + quotedName + " is outside its range " + number(low) +
                           " .. " + number(high));
     setting.value = *value;
     return setting;
 }
 
-}  // namespace render
+}  // namespace toolkit

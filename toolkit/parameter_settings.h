@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 // A value ready to send: a float in the parameter's own units (the host has asked for the ranges, so the
 // plug-in expects units), or a text for text and file parameters.
@@ -24,7 +24,7 @@ struct ParameterSetting {
     bool isMenuChoice = false;
 };
 
-// "NAME=VALUE" split at the first '='; throws RenderError when there is none or the name is empty.
+// "NAME=VALUE" split at the first '='; throws ToolError when there is none or the name is empty.
 std::pair<std::string, std::string> splitAssignment(const std::string& assignment);
 
 // Up to `count` names from `candidates` nearest to `wanted` (edit distance, ignoring case), nearest first.
@@ -36,17 +36,17 @@ public:
     explicit ParameterTable(std::vector<ffglhost::ParameterRecord> parameters);
 
     const std::vector<ffglhost::ParameterRecord>& records() const { return parameters_; }
-    // By exact name, else by name ignoring case; throws RenderError naming the closest names.
+    // By exact name, else by name ignoring case; throws ToolError naming the closest names.
     const ffglhost::ParameterRecord& find(const std::string& name) const;
     const ffglhost::ParameterRecord* findOrNull(const std::string& name) const;
     // The buffer parameter a host fills with its audio spectrum, if the plug-in has one.
     const ffglhost::ParameterRecord* spectrumParameter() const;
 
-    // Checks `valueText` against the parameter's type and range; throws RenderError saying what is wrong.
+    // Checks `valueText` against the parameter's type and range; throws ToolError saying what is wrong.
     ParameterSetting resolve(const std::string& name, const std::string& valueText) const;
 
 private:
     std::vector<ffglhost::ParameterRecord> parameters_;
 };
 
-}  // namespace render
+}  // namespace toolkit

@@ -1,10 +1,10 @@
 #include "toolkit/pixel_readback.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cstring>
 
-namespace render {
+namespace toolkit {
 
 PixelReadback::PixelReadback(GLsizei width, GLsizei height, int depth) : width_(width), height_(height) {
     buffers_.resize(static_cast<size_t>(depth < 1 ? 1 : depth));
@@ -43,7 +43,7 @@ int64_t PixelReadback::finishOldest(std::vector<uint8_t>& rgba) {
     GLenum result = glClientWaitSync(pending.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
     while (result == GL_TIMEOUT_EXPIRED) result = glClientWaitSync(pending.fence, 0, 1'000'000'000);
     glDeleteSync(pending.fence);
-    if (result == GL_WAIT_FAILED) throw RenderError("the GL failed while reading a frame back");
+    if (result == GL_WAIT_FAILED) throw ToolError("the GL failed while reading a frame back");
 
     const size_t size = static_cast<size_t>(width_) * height_ * 4;
     rgba.resize(size);
@@ -51,7 +51,7 @@ int64_t PixelReadback::finishOldest(std::vector<uint8_t>& rgba) {
     const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
     if (!mapped) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        throw RenderError("the GL could not map a read-back buffer");
+        throw ToolError("the GL could not map a read-back buffer");
     }
     std::memcpy(rgba.data(), mapped, size);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
@@ -59,4 +59,4 @@ int64_t PixelReadback::finishOldest(std::vector<uint8_t>& rgba) {
     return pending.tag;
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class PixelReadback {
 public:
@@ -43,4 +43,4 @@ private:
     size_t next_ = 0;
 };
 
-}  // namespace render
+}  // namespace toolkit

@@ -1,13 +1,13 @@
 #include "toolkit/png_outputs.h"
 
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 constexpr int kSequenceCompression = 3;  // PNG writing must keep up with the renderer
@@ -63,7 +63,7 @@ void SingleFramePng::write(int64_t index, const std::vector<uint8_t>& rgba) {
 
 void SingleFramePng::finish() {
     if (!written_)
-        throw RenderError("the input ended before frame " + std::to_string(frame_) + "; nothing written to '" +
+        throw ToolError("the input ended before frame " + std::to_string(frame_) + "; nothing written to '" +
                           path_ + "'");
 }
 
@@ -125,11 +125,11 @@ void ContactSheet::write(int64_t index, const std::vector<uint8_t>& rgba) {
 }
 
 void ContactSheet::finish() {
-    if (last_.empty()) throw RenderError("no frame was rendered for the contact sheet '" + path_ + "'");
+    if (last_.empty()) throw ToolError("no frame was rendered for the contact sheet '" + path_ + "'");
     while (placed_ < frames_.size()) place(placed_++, last_);
     const int sheetWidth = columns_ * tileWidth_ + (columns_ + 1) * kGap;
     const int sheetHeight = rows_ * tileHeight_ + (rows_ + 1) * kGap;
     writePng(outputs_.stage(path_), sheet_.data(), sheetWidth, sheetHeight, 6, path_);
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 // True when `path` holds exactly one printf-style frame-number field (%d or %0Nd) and no other '%'.
 bool isSequencePattern(const std::string& path);
@@ -81,4 +81,4 @@ private:
     std::vector<uint8_t> last_;
 };
 
-}  // namespace render
+}  // namespace toolkit

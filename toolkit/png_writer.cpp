@@ -1,6 +1,6 @@
 #include "toolkit/png_writer.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 struct FileCloser {
@@ -75,26 +75,26 @@ void writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     const std::string& name = shownPath.empty() ? path : shownPath;
     // "e": close-on-exec, so that an encoder started meanwhile on another thread does not inherit the file.
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
-    if (!file) throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
+    if (!file) throw ToolError("cannot write '" + name + "': " + std::strerror(errno));
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
         rows[static_cast<size_t>(row)] =
             const_cast<png_bytep>(rgba + static_cast<size_t>(height - 1 - row) * width * 4);
     Sink sink{file.get(), 0};
     if (!encode(sink, width, height, compression, rows.data()))
-        throw RenderError("cannot write '" + name + "': " +
+        throw ToolError("cannot write '" + name + "': " +
                           (sink.error ? std::strerror(sink.error) : "the PNG encoder failed"));
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
+        throw ToolError("cannot write '" + name + "': " + std::strerror(errno));
     // A close can be where a full disk shows first (network and some local file systems).
-    if (std::fclose(file.release()) != 0) throw RenderError("cannot write '" + name + "': " + std::strerror(errno));
+    if (std::fclose(file.release()) != 0) throw ToolError("cannot write '" + name + "': " + std::strerror(errno));
 }
 
 PngImage readPng(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
-        throw RenderError("cannot read '" + path + "' as PNG: " + image.message);
+        throw ToolError("cannot read '" + path + "' as PNG: " + image.message);
     image.format = PNG_FORMAT_RGBA;
     PngImage result;
     result.width = static_cast<int>(image.width);
@@ -104,9 +104,9 @@ PngImage readPng(const std::string& path) {
     if (!png_image_finish_read(&image, nullptr, result.rgba.data(), -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image)),
                                nullptr)) {
         png_image_free(&image);
-        throw RenderError("cannot read '" + path + "' as PNG: " + image.message);
+        throw ToolError("cannot read '" + path + "' as PNG: " + image.message);
     }
     return result;
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -1,14 +1,17 @@
 #include "toolkit/staged_outputs.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -19,6 +22,43 @@ std::string baseName(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
+}
+
+const char kStagingPrefix[] = ".morvanith-render-partial-";
+
+// A staging folder left by a run that died (a plug-in that crashed, a kill -9) is cleared by the next run into
+// the same folder. One that still holds the second name of a replaced file is kept: that run died while
+// committing, and the file it names may be the only copy of what was there before.
+void clearStaleStaging(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(kStagingPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + sizeof kStagingPrefix - 1, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string& staging : stale) {
+        DIR* inside = opendir(staging.c_str());
+        if (!inside) continue;
+        std::vector<std::string> files;
+        bool keep = false;
+        while (dirent* entry = readdir(inside)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".replaced") == 0) keep = true;
+            files.push_back(staging + "/" + name);
+        }
+        closedir(inside);
+        if (keep) continue;
+        for (const std::string& file : files) std::remove(file.c_str());
+        rmdir(staging.c_str());
+    }
 }
 
 }  // namespace
@@ -40,19 +80,20 @@ void StagedOutputs::makeFolders(const std::string& finalPath) {
         missing.push_back(step);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
-            throw RenderError("cannot make folder '" + *it + "' for '" + finalPath + "': " + std::strerror(errno));
+            throw ToolError("cannot make folder '" + *it + "' for '" + finalPath + "': " + std::strerror(errno));
         std::lock_guard<std::mutex> lock(mutex_);
         madeFolders_.push_back(*it);
     }
 }
 
 std::string StagedOutputs::stagingFolderFor(const std::string& folder) {
-    const std::string staging = (folder == "." ? std::string() : folder + "/") + ".morvanith-render-partial-" +
+    const std::string staging = (folder == "." ? std::string() : folder + "/") + kStagingPrefix +
                                 std::to_string(getpid());
     for (const std::string& known : stagingFolders_)
         if (known == staging) return staging;
+    clearStaleStaging(folder);
     if (mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
-        throw RenderError("cannot write in folder '" + folder + "': " + std::strerror(errno));
+        throw ToolError("cannot write in folder '" + folder + "': " + std::strerror(errno));
     stagingFolders_.push_back(staging);
     return staging;
 }
@@ -91,7 +132,7 @@ void StagedOutputs::commit() {
             const int error = errno;
             if (!backup.empty()) std::remove(backup.c_str());
             rollBack();
-            throw RenderError("cannot write '" + file.final + "': " + std::strerror(error) +
+            throw ToolError("cannot write '" + file.final + "': " + std::strerror(error) +
                               "; no output was changed");
         }
         moved.push_back({&file, backup});
@@ -114,4 +155,4 @@ void StagedOutputs::discard() {
     madeFolders_.clear();
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class StagedOutputs {
 public:
@@ -17,12 +17,12 @@ public:
     StagedOutputs& operator=(const StagedOutputs&) = delete;
 
     // Makes the missing folders on the way to `finalPath`; those made are removed again unless the run
-    // commits. Throws RenderError.
+    // commits. Throws ToolError.
     void makeFolders(const std::string& finalPath);
-    // The path to write `finalPath`'s contents to. Throws RenderError when the staging folder cannot be made.
+    // The path to write `finalPath`'s contents to. Throws ToolError when the staging folder cannot be made.
     std::string stage(const std::string& finalPath);
     // Moves every staged file to its destination. All or none: when one cannot be moved, those moved already
-    // go back and the files they replaced are restored. Throws RenderError.
+    // go back and the files they replaced are restored. Throws ToolError.
     void commit();
     // Removes what was staged and the folders made for it.
     void discard();
@@ -46,4 +46,4 @@ private:
 // The folder that holds `path` ("." for a bare name).
 std::string folderOf(const std::string& path);
 
-}  // namespace render
+}  // namespace toolkit

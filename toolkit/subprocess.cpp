@@ -1,6 +1,6 @@
 #include "toolkit/subprocess.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace render {
+namespace toolkit {
 namespace {
 
 void closeDescriptor(int& fd) {
@@ -53,11 +53,11 @@ Subprocess::Subprocess(const std::vector<std::string>& arguments, Stream input, 
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
     if (input == Stream::Pipe && pipe2(inputPipe, O_CLOEXEC) != 0)
-        throw RenderError("cannot make a pipe: " + std::string(std::strerror(errno)));
+        throw ToolError("cannot make a pipe: " + std::string(std::strerror(errno)));
     if (output == Stream::Pipe && pipe2(outputPipe, O_CLOEXEC) != 0) {
         closeDescriptor(inputPipe[0]);
         closeDescriptor(inputPipe[1]);
-        throw RenderError("cannot make a pipe: " + std::string(std::strerror(errno)));
+        throw ToolError("cannot make a pipe: " + std::string(std::strerror(errno)));
     }
     // Standard error goes to memory rather than a pipe: nobody has to drain it while the child runs.
     error_ = memfd_create("subprocess-stderr", MFD_CLOEXEC);
@@ -91,7 +91,7 @@ Subprocess::Subprocess(const std::vector<std::string>& arguments, Stream input, 
         closeDescriptor(input_);
         closeDescriptor(output_);
         closeDescriptor(error_);
-        throw RenderError("cannot run '" + arguments[0] + "': " + std::strerror(result));
+        throw ToolError("cannot run '" + arguments[0] + "': " + std::strerror(result));
     }
     pid_ = pid;
     registerChild(pid);
@@ -212,4 +212,4 @@ std::string runAndCapture(const std::vector<std::string>& arguments, int& status
     return output;
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 class Subprocess {
 public:
     // Inherit: the tool's own descriptor (an encoder writing to the tool's standard output).
     enum class Stream { Pipe, Null, Inherit };
 
-    // Starts `arguments[0]`, found on PATH. Throws RenderError when it cannot be started.
+    // Starts `arguments[0]`, found on PATH. Throws ToolError when it cannot be started.
     Subprocess(const std::vector<std::string>& arguments, Stream input, Stream output);
     // Kills a child that is still running, then reaps it.
     ~Subprocess();
@@ -55,4 +55,4 @@ void killAllChildren();
 // Runs a child to completion and returns its standard output; `status` receives its exit status.
 std::string runAndCapture(const std::vector<std::string>& arguments, int& status, std::string* errorText = nullptr);
 
-}  // namespace render
+}  // namespace toolkit

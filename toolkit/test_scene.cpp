@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -97,4 +97,4 @@ void paintTestScene(double seconds, int width, int height, std::vector<uint8_t>&
     }
 }
 
-}  // namespace render
+}  // namespace toolkit

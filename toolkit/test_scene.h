@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace render {
+namespace toolkit {
 
 // Fills `rgba` (width × height × 4 bytes, resized as needed) with the scene at `seconds`, rows in GL order
 // (bottom row first). Opaque everywhere.
 void paintTestScene(double seconds, int width, int height, std::vector<uint8_t>& rgba);
 
-}  // namespace render
+}  // namespace toolkit

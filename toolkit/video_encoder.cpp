@@ -1,11 +1,11 @@
 #include "toolkit/video_encoder.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace render {
+namespace toolkit {
 namespace {
 
 std::string seconds(double value) {
@@ -68,7 +68,7 @@ void VideoEncoder::fail(const std::string& what) {
     ffmpeg_->closeInput();
     ffmpeg_->wait();
     const std::string reason = ffmpeg_->lastErrorLine();
-    throw RenderError("cannot encode '" + encoding_.path + "': " + (reason.empty() ? what : reason));
+    throw ToolError("cannot encode '" + encoding_.path + "': " + (reason.empty() ? what : reason));
 }
 
 void VideoEncoder::write(int64_t, const std::vector<uint8_t>& rgba) {
@@ -80,9 +80,9 @@ void VideoEncoder::finish() {
     const int status = ffmpeg_->wait();
     if (status != 0) {
         const std::string reason = ffmpeg_->lastErrorLine();
-        throw RenderError("cannot encode '" + encoding_.path + "': " +
+        throw ToolError("cannot encode '" + encoding_.path + "': " +
                           (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
     }
 }
 
-}  // namespace render
+}  // namespace toolkit

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace render {
+namespace toolkit {
 
 struct VideoEncoding {
     std::string path;  // its extension names the container; "-" for the tool's standard output
@@ -35,7 +35,7 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
 
 class VideoEncoder final : public FrameSink {
 public:
-    // Starts ffmpeg writing into a staged file of `outputs`; throws RenderError.
+    // Starts ffmpeg writing into a staged file of `outputs`; throws ToolError.
     VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs);
     ~VideoEncoder() override;
 
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<Subprocess> ffmpeg_;
 };
 
-}  // namespace render
+}  // namespace toolkit

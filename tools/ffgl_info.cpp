@@ -1,10 +1,11 @@
 // ffgl-info PLUGIN_FILE: loads an FFGL plug-in as a host would and prints who it is and what parameters it has.
 // Needs no GL context: only metadata calls are made.
-#include "toolkit/ffgl_info_report.h"
+#include "ffglhost/ffgl_info_report.h"
 
 #include "toolkit/standard_options.h"
 
 #include "ffglhost/parameter_records.h"
+#include "ffglhost/plugin_crash.h"
 #include "ffglhost/plugin_library.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ const char kHelp[] =
     "host will be able to load a plug-in file.\n"
     "\n"
     "Exit status: 0 when the file is an FFGL plug-in that initialises, 1 when it is not (the reason is\n"
-    "printed), 2 on wrong usage.\n"
+    "printed), 2 on wrong usage, 3 when the plug-in crashes (the file and the signal are printed).\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ffgl-info PLUGIN_FILE (ffgl-info --help tells more)\n");
         return 2;
     }
+    ffglhost::reportPluginCrashes("ffgl-info");
     const std::string path = argv[1];
     std::string error;
     std::unique_ptr<ffglhost::PluginLibrary> plugin = ffglhost::PluginLibrary::open(path, error);
@@ -60,8 +62,8 @@ int main(int argc, char** argv) {
     const std::vector<ffglhost::ParameterRecord> parameters = ffglhost::readParameters(*plugin);
     plugin->deinitialise();
 
-    std::fputs(formatIdentity(path, *identity, parameters.size()).c_str(), stdout);
+    std::fputs(ffglhost::formatIdentity(path, *identity, parameters.size()).c_str(), stdout);
     std::fputs("\n", stdout);
-    std::fputs(formatParameterTable(parameters).c_str(), stdout);
+    std::fputs(ffglhost::formatParameterTable(parameters).c_str(), stdout);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The GL-free pieces of morvanith-live: the panel made from parameter records, tap tempo and the beat phase,
 // looks and start-up settings, recording names and pacing, the state text and the command line's sizes.
 #include "toolkit/look_file.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "tools/live/live_options.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
@@ -227,7 +227,7 @@ TEST(LiveTapTempo, PhaseCountsBarsFromTheDownbeat) {
         EXPECT_NEAR(live::livePhase(seconds, bpm, downbeat), phase, 1e-6) << seconds << " " << bpm << " " << downbeat;
 }
 
-render::ParameterTable morvanithLikeTable() {
+toolkit::ParameterTable morvanithLikeTable() {
     std::vector<ParameterRecord> p;
     p.push_back(option(0, "Style", "Style", {{"Custom", 0}, {"Oil", 1}, {"Smoke", 2}}));
     p.push_back(record(1, "Flow", ffgl::kTypeStandard, "Flow", 0.45f, 0, 1));
@@ -237,11 +237,11 @@ render::ParameterTable morvanithLikeTable() {
     ParameterRecord fft = record(5, "Audio FFT", ffgl::kTypeBuffer, "");
     fft.elementCount = 16;
     p.push_back(fft);
-    return render::ParameterTable(p);
+    return toolkit::ParameterTable(p);
 }
 
 TEST(LiveLooks, ChoicesGoFirstAndTheRestAfterTheNextFrame) {
-    const render::ParameterTable table = morvanithLikeTable();
+    const toolkit::ParameterTable table = morvanithLikeTable();
     const live::SettingsPlan plan =
         live::planSettings(live::startSettings("Smoke", {"Flow=0.9", "Mirror=on"}, table));
     ASSERT_EQ(plan.now.size(), 1u);
@@ -254,12 +254,12 @@ TEST(LiveLooks, ChoicesGoFirstAndTheRestAfterTheNextFrame) {
     const live::SettingsPlan plain = live::planSettings(live::startSettings("", {"Flow=0.9"}, table));
     EXPECT_EQ(plain.now.size(), 1u);
     EXPECT_TRUE(plain.afterNextFrame.empty());
-    EXPECT_THROW(live::startSettings("Smok3", {}, table), render::RenderError);
-    EXPECT_THROW(live::startSettings("", {"Flw=1"}, table), render::RenderError);
+    EXPECT_THROW(live::startSettings("Smok3", {}, table), toolkit::ToolError);
+    EXPECT_THROW(live::startSettings("", {"Flw=1"}, table), toolkit::ToolError);
 }
 
 TEST(LiveLooks, TheSessionsValuesSurviveAFileAndComeBackAsTheSameSettings) {
-    const render::ParameterTable table = morvanithLikeTable();
+    const toolkit::ParameterTable table = morvanithLikeTable();
     const std::map<FFUInt32, float> values = {{0, 2.0f}, {1, 0.123456789f}, {2, 7.25f}, {3, 0.0f}, {4, 1.0f}};
     const toolkit::Look look = live::lookOfValues(
         table.records(), [&](FFUInt32 i) { return values.count(i) ? values.at(i) : 0.0f; },
@@ -279,7 +279,7 @@ TEST(LiveLooks, TheSessionsValuesSurviveAFileAndComeBackAsTheSameSettings) {
     EXPECT_EQ(restored.at(4), 1.0f);
     EXPECT_EQ(restored.count(3), 0u);
     EXPECT_EQ(restored.count(5), 0u);
-    EXPECT_THROW(live::planLookFile(path, table), render::RenderError);  // gone now
+    EXPECT_THROW(live::planLookFile(path, table), toolkit::ToolError);  // gone now
 }
 
 TEST(LiveRecording, NamesAndPacing) {
@@ -287,18 +287,18 @@ TEST(LiveRecording, NamesAndPacing) {
     for (const std::string good : {"a.mp4", "a.MOV", "a.mkv", "a.webm", "f_%05d.png"})
         EXPECT_NO_THROW(live::checkRecordingName(folder + "/" + good)) << good;
     for (const std::string bad : {"a.png", "a.gif", "a", "f_%d_%d.png"})
-        EXPECT_THROW(live::checkRecordingName(folder + "/" + bad), render::RenderError) << bad;
-    EXPECT_THROW(live::checkRecordingName("/no/such/folder/a.mp4"), render::RenderError);
+        EXPECT_THROW(live::checkRecordingName(folder + "/" + bad), toolkit::ToolError) << bad;
+    EXPECT_THROW(live::checkRecordingName("/no/such/folder/a.mp4"), toolkit::ToolError);
 
-    const render::Rational rate{30, 1};
+    const toolkit::Rational rate{30, 1};
     const std::vector<std::pair<double, int64_t>> table = {
         {-0.1, 0}, {0.0, 1}, {0.02, 1}, {1.0 / 30, 2}, {0.999, 30}, {1.0, 31}, {10.0, 301}};
     for (const auto& [seconds, due] : table) EXPECT_EQ(live::framesDue(seconds, rate), due) << seconds;
-    EXPECT_EQ(live::framesDue(1.0, render::Rational{0, 1}), 0);
+    EXPECT_EQ(live::framesDue(1.0, toolkit::Rational{0, 1}), 0);
 }
 
 TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
-    const render::ParameterTable table = morvanithLikeTable();
+    const toolkit::ParameterTable table = morvanithLikeTable();
     live::SessionFlags flags;
     flags.bpm = 128.5;
     flags.panelShown = false;
@@ -333,7 +333,7 @@ TEST(LiveState, ReplaceFileWritesWholeAndFailsCleanly) {
 }
 
 TEST(LiveSoak, DrivesParametersAndStylesAndSamplesOnSchedule) {
-    const render::ParameterTable table = morvanithLikeTable();
+    const toolkit::ParameterTable table = morvanithLikeTable();
     live::SoakDriver soak(table, "");
     std::vector<std::pair<FFUInt32, float>> sent;
     long rss = 1000;

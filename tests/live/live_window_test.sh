@@ -5,7 +5,7 @@
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
-# (more-controls) and REFUSING_PLUGIN (exit) for some cases.
+# (more-controls) and REFUSING_PLUGIN and FFGL_FAKE_PLUGIN (exit) for some cases.
 set -euo pipefail
 
 case_name=${1:?case}
@@ -289,6 +289,24 @@ case_more_controls() {
   at_least "$spread" 0.05 || fail "a failed frame does not show the input (spread $spread)"
   click_at $((wx + 8)) $((wy + wh / 2))
   wait_for 30 state_is failed 0 || fail "the plug-in's frames did not come back"
+
+  # The probe's "Reset" changes its own colour (reporting it on the hue alone), renames "Caption" and adds a
+  # "Shape": the panel follows all of it, and only a press released after one frame lets a second one count.
+  local hue
+  hue=$(param Tint)
+  locate Reset
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  wait_for 30 param_is "Tint Saturation" "v == 0.5" || fail "the saturation the plug-in set was not read back ($(param 'Tint Saturation'))"
+  param_is "Tint Brightness" "v == 0.75" || fail "the brightness the plug-in set was not read back ($(param 'Tint Brightness'))"
+  wait_for 30 has_widget "Caption 1" || fail "the panel does not show the plug-in's new name for Caption"
+  locate Reset
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  wait_for 30 has_widget "Caption 2" || fail "a second press of Reset did not reach the plug-in"
+  param_is Tint "v == ($hue + 0.5) - int($hue + 0.5)" || fail "two presses did not turn the hue twice ($hue -> $(param Tint))"
+  # Its own log reaches stderr, and it was told the tool's version.
+  grep -qxF "plug-in Live Probe: created an instance" "$work/live.err" || fail "the plug-in's log is not on stderr"
+  grep -qxF "plug-in Live Probe: host morvanith-live $("$MORVANITH_LIVE" --version | awk '{ print $2 }')" "$work/live.err" ||
+    fail "the host version sent to the plug-in is not the tool's"
   stop_live
 }
 param_is_text() { [[ "$(param "$1")" == "$2" ]]; }
@@ -419,6 +437,23 @@ case_exit() {
   check_failure "a file that is not an FFGL plug-in" --plugin "$work/fake.so"
   check_failure "a missing plug-in file" --plugin "$work/missing.so"
   check_failure "a plug-in that refuses an instance" --plugin "${REFUSING_PLUGIN:?}"
+  (cd "$work" && "$MORVANITH_LIVE" --plugin "${FFGL_FAKE_PLUGIN:?}" >/dev/null 2>"$work/mixer.err") || true
+  grep -q "morvanith-live drives effects and sources" "$work/mixer.err" ||
+    fail "a mixer is not refused in morvanith-live's own name: $(cat "$work/mixer.err")"
+  rm -f "$work/mixer.err"
+  check_failure "a mixer" --plugin "$FFGL_FAKE_PLUGIN"
+  head -c 61440 "$MORVANITH_PLUGIN" >"$work/cut.so"
+  check_failure "a cut-short plug-in file" --plugin "$work/cut.so"
+  grep -q "cut short" <<<"$last_failure" || fail "a cut-short file is not named as such: $last_failure"
+  rm -f "$work/cut.so"
+  # A plug-in that crashes: the file and the signal on the last line, exit status 3.
+  local crash_status=0
+  (cd "$work" && timeout 120 "$MORVANITH_LIVE" --plugin "${LIVE_PROBE_PLUGIN:?}" -p Crash=1 >/dev/null 2>"$work/crash.err") ||
+    crash_status=$?
+  [[ $crash_status -eq 3 ]] || fail "a crashing plug-in exited with $crash_status: $(cat "$work/crash.err")"
+  [[ "$(tail -n1 "$work/crash.err")" == "morvanith-live: error: the plug-in '$LIVE_PROBE_PLUGIN' crashed (SIGSEGV)" ]] ||
+    fail "a crashing plug-in is not named: $(cat "$work/crash.err")"
+  rm -f "$work/crash.err"
   check_failure "a missing camera" --camera /dev/morvanith-no-camera
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
@@ -432,7 +467,8 @@ check_failure() {
   [[ $status -ne 0 && $status -ne 124 ]] || fail "$what: exit status $status"
   [[ $(wc -l <"$work/fail.err") -eq 1 ]] || fail "$what: not one line on stderr: $(cat "$work/fail.err")"
   grep -qiE 'sanitizer|runtime error' "$work/fail.err" && fail "$what: $(cat "$work/fail.err")"
-  echo "$what: $(cat "$work/fail.err")"
+  last_failure=$(cat "$work/fail.err")
+  echo "$what: $last_failure"
   rm -f "$work/fail.out" "$work/fail.err"
 }
 

@@ -1,6 +1,16 @@
-// A loadable FFGL effect for morvanith-live's window tests, with the kinds of parameter Morvanith lacks: a colour
-// (hue, saturation, brightness, alpha), a switch that makes it fail its frames, a text and a file. It fills its
-// output with the colour; when told to fail, it answers FF_FAIL and draws nothing.
+// A loadable FFGL effect for the hosts' tests, with the kinds of parameter Morvanith lacks: a colour (hue,
+// saturation, brightness, alpha), a switch that makes it fail its frames, a text, a file, an event, an option
+// list and a 64-element FFT buffer. It fills its output with the colour; when told to fail, it answers FF_FAIL
+// and draws nothing.
+//
+// It behaves the way plug-ins built on the common SDK do, which is what the hosts must cope with:
+//  - "Reset" counts rising edges (0 → non-0) of its value: each one, seen at the next frame, turns the hue a
+//    quarter round and sets saturation 0.5 and brightness 0.75 itself, reporting the value change on the hue
+//    alone (the first parameter of the colour); renames "Caption" to "Caption N", hides or shows "Pattern",
+//    and adds an element "Shape N" to "Shape", each reported through FF_GET_PARAMETER_EVENTS.
+//  - "Crash" set makes its next frame write through a null pointer.
+//  - It logs through SetLogCallback: "created an instance", "host NAME VERSION" for FF_SET_HOSTINFO, and
+//    "loudest FFT element N" whenever the loudest element of its buffer above 0.05 changes.
 #include "ffgl/abi.h"
 
 #include <GL/gl.h>
@@ -9,12 +19,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 PluginInfoStruct info = {2, 1, {'L', 'p', 'r', 'b'}, {'L', 'i', 'v', 'e', ' ', 'P', 'r', 'o', 'b', 'e'}, ffgl::kEffect};
 
-enum Parameter : FFUInt32 { kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kCount };
+enum Parameter : FFUInt32 {
+    kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kReset, kShape, kSpectrum, kCrash, kCount
+};
+
+constexpr FFUInt32 kSpectrumElements = 64;
 
 struct Declaration {
     const char* name;
@@ -27,17 +42,34 @@ const Declaration kParameters[kCount] = {
     {"Tint", ffgl::kTypeHue, 0.0f, "Colour"},           {"Tint Saturation", ffgl::kTypeSaturation, 1.0f, "Colour"},
     {"Tint Brightness", ffgl::kTypeBrightness, 1.0f, "Colour"}, {"Tint Alpha", ffgl::kTypeAlpha, 1.0f, "Colour"},
     {"Fail Frames", ffgl::kTypeBoolean, 0.0f, "Frame"},    {"Caption", ffgl::kTypeText, 0.0f, "Frame"},
-    {"Pattern", ffgl::kTypeFile, 0.0f, "Frame"},
+    {"Pattern", ffgl::kTypeFile, 0.0f, "Frame"},       {"Reset", ffgl::kTypeEvent, 0.0f, "Frame"},
+    {"Shape", ffgl::kTypeOption, 0.0f, "Frame"},        {"Audio FFT", ffgl::kTypeBuffer, 0.0f, "Sound"},
+    {"Crash", ffgl::kTypeBoolean, 0.0f, "Frame"},
 };
 
 struct Instance {
-    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     std::string caption = "probe";
     std::string pattern;
     char display[64] = {};
+    int pendingSteps = 0;
+    int steps = 0;
+    std::string captionName;  // the display name, empty until renamed
+    bool patternVisible = true;
+    std::vector<std::string> shapes = {"Flat", "Ring"};
+    uint64_t events[kCount] = {};
+    float spectrum[kSpectrumElements] = {};
+    int loudest = -1;
 };
 
 int instances = 0;
+PFNLog logCallback = nullptr;
+
+void log(const std::string& message) {
+    if (!logCallback) return;
+    std::string copy = message;
+    logCallback(copy.data());
+}
 
 FFMixed value(FFUInt32 v) {
     FFMixed mixed;
@@ -71,7 +103,42 @@ void copyInto(const StringBufferStruct& buffer, const char* text) {
     std::strncpy(buffer.address, text, buffer.maxToWrite - 1);
 }
 
+void takeSteps(Instance& instance) {
+    for (; instance.pendingSteps > 0; --instance.pendingSteps) {
+        ++instance.steps;
+        instance.values[kHue] = std::fmod(instance.values[kHue] + 0.25f, 1.0f);
+        instance.values[kSaturation] = 0.5f;
+        instance.values[kBrightness] = 0.75f;
+        instance.events[kHue] |= ffgl::kEventValue;
+        instance.captionName = "Caption " + std::to_string(instance.steps);
+        instance.events[kCaption] |= ffgl::kEventDisplayName;
+        instance.patternVisible = !instance.patternVisible;
+        instance.events[kPattern] |= ffgl::kEventVisibility;
+        instance.shapes.push_back("Shape " + std::to_string(instance.steps));
+        instance.events[kShape] |= ffgl::kEventElements;
+    }
+}
+
+void reportLoudest(Instance& instance) {
+    int loudest = -1;
+    float level = 0.05f;
+    for (FFUInt32 element = 0; element < kSpectrumElements; ++element)
+        if (instance.spectrum[element] > level) {
+            level = instance.spectrum[element];
+            loudest = static_cast<int>(element);
+        }
+    if (loudest != instance.loudest && loudest >= 0) log("loudest FFT element " + std::to_string(loudest));
+    instance.loudest = loudest;
+}
+
 FFMixed process(Instance& instance, const ProcessOpenGLStruct& frame) {
+    if (instance.values[kCrash] >= 0.5f) {
+        // A bad write, as a plug-in with a bug makes one.
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    takeSteps(instance);
+    reportLoudest(instance);
     if (instance.values[kFail] >= 0.5f) return value(ffgl::kFail);
     float h = instance.values[kHue] - std::floor(instance.values[kHue]);
     const float s = instance.values[kSaturation], v = instance.values[kBrightness];
@@ -92,6 +159,8 @@ FFMixed process(Instance& instance, const ProcessOpenGLStruct& frame) {
 
 }  // namespace
 
+FFGL_EXPORT void FFGL_CALL SetLogCallback(PFNLog callback) { logCallback = callback; }
+
 FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 code, FFMixed input, FFInstanceID id) {
     Instance* instance = static_cast<Instance*>(id);
     const FFUInt32 index = input.UIntValue;
@@ -106,6 +175,68 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 code, FFMixed input, FFInstanceI
         if (index >= kCount) return value(ffgl::kFail);
         if (isText(index)) return pointer(index == kCaption ? "probe" : "");
         return floatValue(kParameters[index].defaultValue);
+    case ffgl::kGetParameterUsage:
+        return index < kCount ? value(index == kSpectrum ? ffgl::kUsageFFT : ffgl::kUsageStandard) : value(ffgl::kFail);
+    case ffgl::kGetNumParameterElements:
+        if (index == kSpectrum) return value(kSpectrumElements);
+        if (index == kShape) return value(static_cast<FFUInt32>(instance ? instance->shapes.size() : 2));
+        return value(index < kCount ? 1 : ffgl::kFail);
+    case ffgl::kGetParameterElementName: {
+        const auto* query = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+        static const std::vector<std::string> kShapes = {"Flat", "Ring"};
+        const std::vector<std::string>& shapes = instance ? instance->shapes : kShapes;
+        if (!query || query->ParameterNumber != kShape || query->ElementNumber >= shapes.size())
+            return value(ffgl::kFail);
+        return pointer(shapes[query->ElementNumber].c_str());
+    }
+    case ffgl::kGetParameterElementValue: {
+        const auto* query = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
+        if (!query) return value(ffgl::kFail);
+        if (query->ParameterNumber == kShape) return floatValue(static_cast<float>(query->ElementNumber));
+        if (query->ParameterNumber == kSpectrum && instance && query->ElementNumber < kSpectrumElements)
+            return floatValue(instance->spectrum[query->ElementNumber]);
+        return value(ffgl::kFail);
+    }
+    case ffgl::kSetParameterElementValue: {
+        const auto* set = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
+        if (!instance || !set || set->ParameterNumber != kSpectrum || set->ElementNumber >= kSpectrumElements)
+            return value(ffgl::kFail);
+        instance->spectrum[set->ElementNumber] = floatOf(set->NewParameterValue.UIntValue);
+        return value(ffgl::kSuccess);
+    }
+    case ffgl::kGetParameterVisibility:
+        if (index >= kCount) return value(ffgl::kFail);
+        return value(index == kPattern && instance && !instance->patternVisible ? 0 : 1);
+    case ffgl::kGetParameterDisplayName: {
+        const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
+        if (!instance || !query || query->parameterNumber >= kCount) return value(ffgl::kFail);
+        if (query->parameterNumber == kCaption) copyInto(query->stringBuffer, instance->captionName.c_str());
+        return value(ffgl::kSuccess);
+    }
+    case ffgl::kGetParameterEvents: {
+        auto* query = static_cast<GetParamEventsStruct*>(input.PointerValue);
+        if (!instance || !query) return value(ffgl::kFail);
+        FFUInt32 written = 0;
+        for (FFUInt32 parameter = 0; parameter < kCount; ++parameter) {
+            if (!instance->events[parameter]) continue;
+            if (query->events) {
+                if (written == query->numEvents) break;
+                query->events[written] = {parameter, instance->events[parameter]};
+                instance->events[parameter] = 0;
+            }
+            ++written;
+        }
+        query->numEvents = written;
+        return value(ffgl::kSuccess);
+    }
+    case ffgl::kSetHostInfo: {
+        const auto* host = static_cast<const SetHostinfoStruct*>(input.PointerValue);
+        if (!host) return value(ffgl::kFail);
+        log(std::string("host ") + (host->name ? host->name : "") + " " +
+            (host->version ? host->version : ""));
+        return value(ffgl::kSuccess);
+    }
+    case ffgl::kSetSampleRate: return value(ffgl::kSuccess);
     case ffgl::kGetParameterGroup: {
         const auto* query = static_cast<const GetStringStruct*>(input.PointerValue);
         if (!query || query->parameterNumber >= kCount) return value(ffgl::kFail);
@@ -115,12 +246,13 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 code, FFMixed input, FFInstanceI
     case ffgl::kGetRange: {
         auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
         if (!query || query->parameterNumber >= kCount || isText(query->parameterNumber)) return value(ffgl::kFail);
-        query->range = {0.0f, 1.0f};
+        query->range = {0.0f, query->parameterNumber == kShape ? 8.0f : 1.0f};
         return value(ffgl::kSuccess);
     }
     case ffgl::kGetPluginCaps: return value(index == ffgl::kCapMinimumInputFrames || index == ffgl::kCapMaximumInputFrames ? 1 : ffgl::kFail);
     case ffgl::kInstantiateGL:
         ++instances;
+        log("created an instance");
         return pointer(new Instance);
     case ffgl::kDeinstantiateGL:
         if (!instance) return value(ffgl::kFail);
@@ -134,7 +266,10 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 code, FFMixed input, FFInstanceI
             const char* text = static_cast<const char*>(set->NewParameterValue.PointerValue);
             (set->ParameterNumber == kCaption ? instance->caption : instance->pattern) = text ? text : "";
         } else {
-            instance->values[set->ParameterNumber] = floatOf(set->NewParameterValue.UIntValue);
+            const float next = floatOf(set->NewParameterValue.UIntValue);
+            if (set->ParameterNumber == kReset && next != 0.0f && instance->values[kReset] == 0.0f)
+                ++instance->pendingSteps;
+            if (set->ParameterNumber != kSpectrum) instance->values[set->ParameterNumber] = next;
         }
         return value(ffgl::kSuccess);
     }

@@ -2,7 +2,7 @@
 // round trips, syntax errors by line, names checked against the plug-in with suggestions, and the file on disk.
 #include "toolkit/look_file.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ TEST(LookReading, SyntaxErrorsNameTheLine) {
         try {
             parseLook(bad.text, "t.look");
             ADD_FAILURE() << "accepted: " << bad.text;
-        } catch (const render::RenderError& error) {
+        } catch (const toolkit::ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
                 << error.what() << "\nwanted: " << bad.message;
         }
@@ -165,9 +165,9 @@ TEST(LookReading, SyntaxErrorsNameTheLine) {
 }
 
 TEST(LookApplying, ValuesResolveAgainstThePlugInWithSuggestions) {
-    const render::ParameterTable table(parameters());
+    const toolkit::ParameterTable table(parameters());
     const Look look = parseLook("Style = smoke\nFlow = 0.25\nMirror = off\nCaption = \"x\"\n", "t.look");
-    const std::vector<render::ParameterSetting> settings = lookSettings(look, table, "t.look");
+    const std::vector<toolkit::ParameterSetting> settings = lookSettings(look, table, "t.look");
     ASSERT_EQ(settings.size(), 4u);
     EXPECT_EQ(settings[0].index, 1u);
     EXPECT_EQ(settings[0].value, 2.0f);
@@ -186,7 +186,7 @@ TEST(LookApplying, ValuesResolveAgainstThePlugInWithSuggestions) {
         try {
             lookSettings(parseLook(text, "t.look"), table, "t.look");
             ADD_FAILURE() << "accepted: " << text;
-        } catch (const render::RenderError& error) {
+        } catch (const toolkit::ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
         }
     }
@@ -212,8 +212,8 @@ TEST(LookFiles, SavedWholeAndReadBack) {
     closedir(dir);
     EXPECT_EQ(entries, 1);
 
-    EXPECT_THROW(saveLookFile(std::string(folder) + "/missing/x.look", look, ""), render::RenderError);
-    EXPECT_THROW(loadLookFile(std::string(folder) + "/none.look"), render::RenderError);
+    EXPECT_THROW(saveLookFile(std::string(folder) + "/missing/x.look", look, ""), toolkit::ToolError);
+    EXPECT_THROW(loadLookFile(std::string(folder) + "/none.look"), toolkit::ToolError);
     std::remove(path.c_str());
     rmdir(folder);
 }

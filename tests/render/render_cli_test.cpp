@@ -5,7 +5,7 @@
 namespace {
 
 using namespace render_test;
-using render::PngImage;
+using toolkit::PngImage;
 
 // --- the files a render writes ---
 
@@ -24,7 +24,7 @@ TEST_F(RenderedFiles, BuiltInSceneBecomesAnMp4AndAContactSheet) {
     EXPECT_NEAR(std::stod(info["format.duration"]), 0.5, 0.01);
     EXPECT_EQ(info.count("stream.1.codec_type"), 0u) << "the scene has no sound";
 
-    const PngImage sheet = render::readPng(path("sheet.png"));
+    const PngImage sheet = toolkit::readPng(path("sheet.png"));
     // Six 160x90 tiles, four to a row, with 4-pixel gaps around them.
     EXPECT_EQ(sheet.width, 4 * 160 + 5 * 4);
     EXPECT_EQ(sheet.height, 2 * 90 + 3 * 4);
@@ -83,13 +83,13 @@ TEST_F(RenderedFiles, PngSequenceAndSingleFrameAgree) {
         const std::string single = path("frame" + std::to_string(frame) + ".png");
         const ToolRun r = render({clipWithSound(), "-q", "-o", single, "--frame", std::to_string(frame)});
         ASSERT_EQ(r.status, 0) << describe(r);
-        const PngImage image = render::readPng(single);
+        const PngImage image = toolkit::readPng(single);
         EXPECT_EQ(image.width, kWidth);
         EXPECT_EQ(largestDifference(image, sequence[static_cast<size_t>(frame)]), 0) << "frame " << frame;
     }
     const ToolRun last = render({clipWithSound(), "-q", "-o", path("last.png")});
     ASSERT_EQ(last.status, 0) << describe(last);
-    EXPECT_EQ(largestDifference(render::readPng(path("last.png")), sequence.back()), 0)
+    EXPECT_EQ(largestDifference(toolkit::readPng(path("last.png")), sequence.back()), 0)
         << "without --frame a single PNG shows the last frame";
 }
 
@@ -134,7 +134,7 @@ TEST_F(RenderedPictures, EachStyleChangesTheOutput) {
         const std::string out = path(style + ".png");
         const ToolRun r = render({"--size", "160x90", "--frames", "12", "--style", style, "-q", "-o", out});
         ASSERT_EQ(r.status, 0) << describe(r);
-        lastFrames.push_back(render::readPng(out));
+        lastFrames.push_back(toolkit::readPng(out));
     }
     for (size_t a = 0; a < styles.size(); ++a)
         for (size_t b = a + 1; b < styles.size(); ++b)
@@ -148,7 +148,7 @@ TEST_F(RenderedPictures, ParametersAfterAStyleOverrideIt) {
     edited.insert(edited.end(), {path("storm-still.png"), "-p", "Flow=0", "-p", "Flow Evolve=0", "-p", "Smear=0"});
     ASSERT_EQ(render(plain).status, 0);
     ASSERT_EQ(render(edited).status, 0);
-    EXPECT_GT(meanDifference(render::readPng(path("storm.png")), render::readPng(path("storm-still.png"))), 1.0);
+    EXPECT_GT(meanDifference(toolkit::readPng(path("storm.png")), toolkit::readPng(path("storm-still.png"))), 1.0);
 }
 
 TEST_F(RenderedPictures, SameInputGivesIdenticalFiles) {

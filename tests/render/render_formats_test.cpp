@@ -13,7 +13,7 @@ std::vector<int> firstPixel(const std::string& file, bool vp9) {
     if (vp9) arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9"});
     arguments.insert(arguments.end(), {"-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     int status = 0;
-    const std::string bytes = render::runAndCapture(arguments, status);
+    const std::string bytes = toolkit::runAndCapture(arguments, status);
     if (status != 0 || bytes.size() < 4) return {};
     return {static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[2]),
             static_cast<uint8_t>(bytes[3])};
@@ -71,7 +71,7 @@ TEST_F(Formats, EachCodecInItsContainerKeepsTheAlphaItCan) {
                               path("f_%02d.png")});
     ASSERT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(probe(path("f_01.png"))["stream.0.pix_fmt"], "rgba");
-    EXPECT_NEAR(render::readPng(path("f_01.png")).rgba[3], 128, 1);
+    EXPECT_NEAR(toolkit::readPng(path("f_01.png")).rgba[3], 128, 1);
 }
 
 TEST_F(Formats, AVideoGoesToStandardOutputInAStatedContainer) {
@@ -135,7 +135,7 @@ TEST_F(Shapes, RotatedAndNonSquareFootageKeepsItsShape) {
         const ToolRun r = render({rotated, "--frames", "1", "--size", "160x90", "--fit", fit, "-p", "Dry Wet=0", "-q",
                                   "-y", "-o", path(fit + ".png")});
         EXPECT_EQ(r.status, 0) << describe(r);
-        const render::PngImage image = render::readPng(path(fit + ".png"));
+        const toolkit::PngImage image = toolkit::readPng(path(fit + ".png"));
         int brightest = 0;
         for (int y = 0; y < image.height; ++y)
             for (int c = 0; c < 3; ++c)

@@ -32,10 +32,10 @@ void expectUnchanged(const std::map<std::string, std::string>& files, const std:
 }
 
 // Starts a long render and returns once it has written frames.
-std::unique_ptr<render::Subprocess> startLongRender(const std::string& tool, std::vector<std::string> arguments) {
+std::unique_ptr<toolkit::Subprocess> startLongRender(const std::string& tool, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), tool);
-    auto child = std::make_unique<render::Subprocess>(arguments, render::Subprocess::Stream::Null,
-                                                      render::Subprocess::Stream::Null);
+    auto child = std::make_unique<toolkit::Subprocess>(arguments, toolkit::Subprocess::Stream::Null,
+                                                      toolkit::Subprocess::Stream::Null);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (child->errorText().find("frames") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -46,7 +46,7 @@ std::unique_ptr<render::Subprocess> startLongRender(const std::string& tool, std
 }
 
 // Waits up to 20 s for the child to end; a child that does not is killed and the test fails.
-int endedWithin(render::Subprocess& child) {
+int endedWithin(toolkit::Subprocess& child) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!child.ended() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -69,7 +69,7 @@ TEST_F(FilesKept, InterruptedRenderKeepsOlderFramesAndLeavesNothingElse) {
         std::ofstream(path("sheet.png")) << "older sheet";
         std::map<std::string, std::string> kept = older;
         kept[path("sheet.png")] = "older sheet";
-        std::unique_ptr<render::Subprocess> child = startLongRender(
+        std::unique_ptr<toolkit::Subprocess> child = startLongRender(
             tool, {"--size", "64x36", "--frames", "100000", "-y", "-o", path(c.output), "--contact-sheet",
                    path("sheet.png")});
         child->kill(c.signal);
@@ -152,7 +152,7 @@ TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
     expectUnchanged(older, "sequence without -y");
     r = render({"--size", "64x36", "--frames", "2", "-y", "-o", path("f_%03d.png")});
     EXPECT_EQ(r.status, 0) << describe(r);
-    EXPECT_EQ(render::readPng(path("f_001.png")).width, 64);
+    EXPECT_EQ(toolkit::readPng(path("f_001.png")).width, 64);
     EXPECT_EQ(readFile(path("f_002.png")), older.at(path("f_002.png"))) << "frames the render did not make stay";
 }
 
@@ -189,8 +189,8 @@ TEST_F(Signals, AStopEndsTheChildrenEvenWhenTheyBlock) {
     const std::string fifo = path("input.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
-        render::Subprocess child({tool, fifo, "-o", path("out.mp4")}, render::Subprocess::Stream::Null,
-                                 render::Subprocess::Stream::Null);
+        toolkit::Subprocess child({tool, fifo, "-o", path("out.mp4")}, toolkit::Subprocess::Stream::Null,
+                                 toolkit::Subprocess::Stream::Null);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!anyProcessMentions(fifo) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 namespace render_test {
 
-using render::PngImage;
+using toolkit::PngImage;
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 90;
@@ -44,7 +44,7 @@ struct ToolRun {
 
 ToolRun run(const std::vector<std::string>& arguments) {
     ToolRun result;
-    result.out = render::runAndCapture(arguments, result.status, &result.err);
+    result.out = toolkit::runAndCapture(arguments, result.status, &result.err);
     return result;
 }
 
@@ -71,7 +71,7 @@ std::vector<std::string> filesIn(const std::string& folder) {
 // ffprobe's view of a file: "stream.0.width" → "160", "format.duration" → "1.000000".
 std::map<std::string, std::string> probe(const std::string& path) {
     int status = 0;
-    const std::string text = render::runAndCapture(
+    const std::string text = toolkit::runAndCapture(
         {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
          "stream=codec_type,codec_name,width,height,pix_fmt,nb_read_frames,duration:stream_tags=alpha_mode:format=duration", "-of", "flat", path},
         status);
@@ -196,7 +196,7 @@ public:
         const ToolRun r = render(arguments);
         EXPECT_EQ(r.status, 0) << describe(r);
         std::vector<PngImage> images;
-        for (const std::string& file : filesIn(frames)) images.push_back(render::readPng(frames + "/" + file));
+        for (const std::string& file : filesIn(frames)) images.push_back(toolkit::readPng(frames + "/" + file));
         return images;
     }
     // The input's frames as the tool decodes them, straight from ffmpeg.
@@ -206,7 +206,7 @@ public:
         ffmpeg({"-i", input, "-vf", "fps=" + std::to_string(kRate) + ",scale=160:90:flags=bicubic", "-pix_fmt",
                 "rgba", frames + "/f_%03d.png"});
         std::vector<PngImage> images;
-        for (const std::string& file : filesIn(frames)) images.push_back(render::readPng(frames + "/" + file));
+        for (const std::string& file : filesIn(frames)) images.push_back(toolkit::readPng(frames + "/" + file));
         return images;
     }
 

@@ -1,6 +1,7 @@
 // The pieces of morvanith-render that need no GL context and no ffmpeg: command-line values, probe output,
 // output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
 // scene and the queue between stages.
+#include "tools/built_in_plugin.h"
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_timing.h"
@@ -8,7 +9,7 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "render_options.h"
 #include "render_plan.h"
 #include "toolkit/automation.h"
@@ -138,7 +139,7 @@ TEST(MediaProbe, ReadsStreamsAndFormatFromFfprobeJson) {
     EXPECT_EQ(info.audio->channels, 2);
     EXPECT_EQ(info.audio->sampleRate, 48000);
     EXPECT_FALSE(info.isStill);
-    EXPECT_THROW(parseProbeOutput("clip.mp4", "[STREAM]\ncodec_type=video\n"), RenderError);
+    EXPECT_THROW(parseProbeOutput("clip.mp4", "[STREAM]\ncodec_type=video\n"), ToolError);
 }
 
 struct ShapeCase {
@@ -229,7 +230,9 @@ TEST(ContactSheet, ShowsFirstAndLastFramesAndEvenSpacesBetween) {
 // The built-in plug-in's own table, read the way the tool reads it.
 class ParameterMatching : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("").release(); }
+    static void SetUpTestSuite() {
+        plugin = loadPlugin("", "morvanith-render", tools::builtInPlugin()).release();
+    }
     static void TearDownTestSuite() {
         delete plugin;
         plugin = nullptr;
@@ -294,7 +297,7 @@ TEST_F(ParameterMatching, MistakesAreNamedWithTheClosestChoices) {
         try {
             plugin->parameters.resolve(c.name, c.value);
             ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
-        } catch (const RenderError& error) {
+        } catch (const ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
                 << c.name << "=" << c.value << ": " << error.what();
         }
@@ -312,8 +315,8 @@ TEST(ParameterAssignments, SplitAtTheFirstEquals) {
     EXPECT_EQ(splitAssignment("Flow Scale=3.5"), std::make_pair(std::string("Flow Scale"), std::string("3.5")));
     EXPECT_EQ(splitAssignment(" Style = Zoom Trails "), std::make_pair(std::string("Style"), std::string("Zoom Trails")));
     EXPECT_EQ(splitAssignment("Caption=a=b"), std::make_pair(std::string("Caption"), std::string("a=b")));
-    EXPECT_THROW(splitAssignment("Flow Scale 3.5"), RenderError);
-    EXPECT_THROW(splitAssignment("=3.5"), RenderError);
+    EXPECT_THROW(splitAssignment("Flow Scale 3.5"), ToolError);
+    EXPECT_THROW(splitAssignment("=3.5"), ToolError);
 }
 
 struct PhaseCase {
@@ -538,7 +541,7 @@ TEST_F(ParameterMatching, TracksAreCheckedLikeParameters) {
         try {
             toolkit::resolveTrack(toolkit::parseTrack(name, keys), plugin->parameters);
             ADD_FAILURE() << name;
-        } catch (const RenderError& error) {
+        } catch (const ToolError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
         }
     }
@@ -564,7 +567,7 @@ TEST(StagedOutputs, AllFilesOrNone) {
         StagedOutputs outputs;
         std::ofstream(outputs.stage(folder + "/a.txt")) << "new a";
         std::ofstream(outputs.stage(folder + "/b.txt")) << "new b";
-        EXPECT_THROW(outputs.commit(), RenderError);
+        EXPECT_THROW(outputs.commit(), ToolError);
         EXPECT_EQ(contents(folder + "/a.txt"), "old a");
         rmdir((folder + "/b.txt").c_str());
     }

@@ -1,6 +1,6 @@
 #include "tools/live/audio_input.h"
 
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <algorithm>
@@ -18,12 +18,12 @@ std::vector<std::string> audioInputCommand(const std::string& device) {
         name = device.substr(6);
     }
     return {"ffmpeg", "-nostdin", "-v", "error", "-f", format, "-i", name, "-ac", "1",
-            "-ar", std::to_string(render::kAnalysisRate), "-f", "f32le", "pipe:1"};
+            "-ar", std::to_string(toolkit::kAnalysisRate), "-f", "f32le", "pipe:1"};
 }
 
 AudioInput::AudioInput(const std::string& device, float gain)
-    : command_(audioInputCommand(device)), gain_(gain), ring_(render::kFftSize, 0.0f),
-      window_(render::kFftSize, 0.0f) {
+    : command_(audioInputCommand(device)), gain_(gain), ring_(toolkit::kFftSize, 0.0f),
+      window_(toolkit::kFftSize, 0.0f) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -34,7 +34,7 @@ AudioInput::~AudioInput() {
 
 void AudioInput::run() {
     try {
-        render::Subprocess ffmpeg(command_, render::Subprocess::Stream::Null, render::Subprocess::Stream::Pipe);
+        toolkit::Subprocess ffmpeg(command_, toolkit::Subprocess::Stream::Null, toolkit::Subprocess::Stream::Pipe);
         // About 12 ms of sound a read: the spectrum follows the sound closely and stopping is quick.
         std::vector<float> chunk(512);
         while (!stop_) {
@@ -49,7 +49,7 @@ void AudioInput::run() {
                 ffmpeg.closeOutput();
                 const int status = ffmpeg.wait();
                 const std::string reason = ffmpeg.lastErrorLine();
-                throw render::RenderError("sound input stopped: " +
+                throw toolkit::ToolError("sound input stopped: " +
                                           (reason.empty() ? "ffmpeg exited with status " + std::to_string(status)
                                                           : reason));
             }
@@ -65,7 +65,7 @@ void AudioInput::spectrum(std::vector<float>& bins) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::copy(ring_.begin(), ring_.end(), window_.begin());
     }
-    bins.resize(render::kSpectrumBins);
+    bins.resize(toolkit::kSpectrumBins);
     analyser_.analyse(window_.data(), gain_, bins.data());
 }
 

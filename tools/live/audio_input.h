@@ -16,13 +16,13 @@ namespace live {
 
 class AudioInput {
 public:
-    // Starts ffmpeg; throws render::RenderError when it cannot start.
+    // Starts ffmpeg; throws toolkit::ToolError when it cannot start.
     AudioInput(const std::string& device, float gain);
     ~AudioInput();
     AudioInput(const AudioInput&) = delete;
     AudioInput& operator=(const AudioInput&) = delete;
 
-    // The spectrum of the newest render::kFftSize samples (zeros before any arrive).
+    // The spectrum of the newest toolkit::kFftSize samples (zeros before any arrive).
     void spectrum(std::vector<float>& bins);
     std::optional<std::string> error() const;
 
@@ -36,7 +36,7 @@ private:
     std::vector<float> ring_;  // the newest kFftSize samples, oldest first
     std::optional<std::string> error_;
     std::vector<float> window_;
-    render::SpectrumAnalyser analyser_;
+    toolkit::SpectrumAnalyser analyser_;
     std::thread thread_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/frame_timing.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
 #include <chrono>
@@ -12,12 +12,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CameraSource final : public render::FrameSource {
+class CameraSource final : public toolkit::FrameSource {
 public:
-    CameraSource(const std::string& device, const render::SourceFormat& format)
+    CameraSource(const std::string& device, const toolkit::SourceFormat& format)
         : device_(device), format_(format),
-          ffmpeg_(cameraCommand(device, format), render::Subprocess::Stream::Null,
-                  render::Subprocess::Stream::Pipe) {}
+          ffmpeg_(cameraCommand(device, format), toolkit::Subprocess::Stream::Null,
+                  toolkit::Subprocess::Stream::Pipe) {}
 
     bool read(int64_t, std::vector<uint8_t>& rgba) override {
         const size_t size = static_cast<size_t>(format_.width) * format_.height * 4;
@@ -26,19 +26,19 @@ public:
         ffmpeg_.closeOutput();
         const int status = ffmpeg_.wait();
         const std::string reason = ffmpeg_.lastErrorLine();
-        throw render::RenderError("camera '" + device_ + "' stopped: " +
+        throw toolkit::ToolError("camera '" + device_ + "' stopped: " +
                                   (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
     }
 
 private:
     std::string device_;
-    render::SourceFormat format_;
-    render::Subprocess ffmpeg_;
+    toolkit::SourceFormat format_;
+    toolkit::Subprocess ffmpeg_;
 };
 
 }  // namespace
 
-std::vector<std::string> cameraCommand(const std::string& device, const render::SourceFormat& format) {
+std::vector<std::string> cameraCommand(const std::string& device, const toolkit::SourceFormat& format) {
     const std::string w = std::to_string(format.width), h = std::to_string(format.height);
     return {"ffmpeg", "-nostdin", "-v", "error", "-f", "v4l2", "-i", device, "-map", "0:v:0",
             "-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
@@ -106,30 +106,30 @@ void FrameFeeder::run() {
 
 // One pass through the source: a video to its end, anything else until told to stop.
 void FrameFeeder::runOnce(int64_t& serial) {
-    std::unique_ptr<render::FrameSource> source;
+    std::unique_ptr<toolkit::FrameSource> source;
     switch (request_.kind) {
-    case SourceKind::TestScene: source = render::openTestScene(request_.format); break;
-    case SourceKind::Video: source = render::openVideo(request_.path, request_.format, 0); break;
-    case SourceKind::Still: source = render::openStill(request_.path, request_.format); break;
+    case SourceKind::TestScene: source = toolkit::openTestScene(request_.format); break;
+    case SourceKind::Video: source = toolkit::openVideo(request_.path, request_.format, 0); break;
+    case SourceKind::Still: source = toolkit::openStill(request_.path, request_.format); break;
     case SourceKind::Camera: source = std::make_unique<CameraSource>(request_.path, request_.format); break;
     }
-    std::unique_ptr<render::AudioWindow> sound;
-    std::unique_ptr<render::SpectrumAnalyser> analyser;
+    std::unique_ptr<toolkit::AudioWindow> sound;
+    std::unique_ptr<toolkit::SpectrumAnalyser> analyser;
     std::vector<float> window;
     if (request_.kind == SourceKind::Video && request_.hasSound) {
-        sound = std::make_unique<render::AudioWindow>(render::openSoundFile(request_.path, request_.soundChannels));
-        analyser = std::make_unique<render::SpectrumAnalyser>();
-        window.resize(render::kFftSize);
+        sound = std::make_unique<toolkit::AudioWindow>(toolkit::openSoundFile(request_.path, request_.soundChannels));
+        analyser = std::make_unique<toolkit::SpectrumAnalyser>();
+        window.resize(toolkit::kFftSize);
     }
     const bool paced = request_.kind != SourceKind::Camera;
     // The player paces itself (-re) from the same moment as the pictures, and goes when this pass ends; a
     // machine without a sound server simply stays silent.
-    std::unique_ptr<render::Subprocess> player;
+    std::unique_ptr<toolkit::Subprocess> player;
     if (sound && request_.playSound) {
         try {
-            player = std::make_unique<render::Subprocess>(soundPlayerCommand(request_.path),
-                                                          render::Subprocess::Stream::Null,
-                                                          render::Subprocess::Stream::Null);
+            player = std::make_unique<toolkit::Subprocess>(soundPlayerCommand(request_.path),
+                                                          toolkit::Subprocess::Stream::Null,
+                                                          toolkit::Subprocess::Stream::Null);
         } catch (const std::exception&) {
             player.reset();
         }
@@ -139,15 +139,15 @@ void FrameFeeder::runOnce(int64_t& serial) {
     start_ = Clock::now();
     LiveFrame frame;
     for (int64_t index = 0; !stop_; ++index) {
-        const double seconds = render::frameTime(index, request_.format.frameRate);
+        const double seconds = toolkit::frameTime(index, request_.format.frameRate);
         if (!source->read(index, frame.rgba)) {
-            if (index == 0) throw render::RenderError("'" + request_.path + "' has no frames");
+            if (index == 0) throw toolkit::ToolError("'" + request_.path + "' has no frames");
             return;
         }
         frame.seconds = seconds;
         if (sound) {
             sound->at(seconds, window.data());
-            frame.spectrum.resize(render::kSpectrumBins);
+            frame.spectrum.resize(toolkit::kSpectrumBins);
             analyser->analyse(window.data(), request_.audioGain, frame.spectrum.data());
         } else {
             frame.spectrum.clear();

@@ -26,13 +26,13 @@ struct SourceRequest {
     int soundChannels = 0;
     float audioGain = 1.0f;
     bool playSound = false;  // play a video's sound (PulseAudio) alongside its pictures
-    render::SourceFormat format;  // the size frames come out at, and the pace for the test scene and video
+    toolkit::SourceFormat format;  // the size frames come out at, and the pace for the test scene and video
 };
 
 struct LiveFrame {
     std::vector<uint8_t> rgba;  // format.width × format.height × 4, rows in GL order
     double seconds = 0.0;       // the frame's time within the source (restarts when a video loops)
-    std::vector<float> spectrum;  // render::kSpectrumBins magnitudes of the video's sound; empty without sound
+    std::vector<float> spectrum;  // toolkit::kSpectrumBins magnitudes of the video's sound; empty without sound
     int64_t serial = 0;         // counts every frame published
 };
 
@@ -76,6 +76,6 @@ private:
 std::vector<std::string> soundPlayerCommand(const std::string& path);
 
 // The ffmpeg arguments that read a V4L2 camera into frames of `format` (letterboxed to keep its shape).
-std::vector<std::string> cameraCommand(const std::string& device, const render::SourceFormat& format);
+std::vector<std::string> cameraCommand(const std::string& device, const toolkit::SourceFormat& format);
 
 }  // namespace live

@@ -1,3 +1,4 @@
+#include "tools/built_in_plugin.h"
 #include "tools/live/live_app.h"
 
 #include "toolkit/audio_spectrum.h"
@@ -5,8 +6,9 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/staged_outputs.h"
 #include "toolkit/png_writer.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "ffglhost/gl_call_counter.h"
+#include "ffglhost/plugin_log.h"
 #include "tools/live/audio_input.h"
 #include "tools/live/frame_feeder.h"
 #include "tools/live/gl_objects.h"
@@ -40,6 +42,7 @@
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace live {
@@ -83,14 +86,14 @@ SourceRequest chooseSource(const LiveOptions& options) {
     if (!options.camera.empty()) {
         struct stat status {};
         if (stat(options.camera.c_str(), &status) != 0)
-            throw render::RenderError("camera '" + options.camera + "' does not exist");
+            throw toolkit::ToolError("camera '" + options.camera + "' does not exist");
         request.kind = SourceKind::Camera;
         request.path = options.camera;
         request.format.width = 640;
         request.format.height = 480;
     } else if (!options.input.empty()) {
-        const render::MediaInfo media = render::probeMedia(options.input);
-        if (!media.video) throw render::RenderError("'" + options.input + "' has no picture");
+        const toolkit::MediaInfo media = toolkit::probeMedia(options.input);
+        if (!media.video) throw toolkit::ToolError("'" + options.input + "' has no picture");
         request.kind = media.isStill ? SourceKind::Still : SourceKind::Video;
         request.path = options.input;
         int width = media.video->displayWidth(), height = media.video->displayHeight();
@@ -151,19 +154,27 @@ private:
     void stopRecording();
     void saveLook(const std::string& path);
     void loadLook(const std::string& path);
-    void apply(const std::vector<render::ParameterSetting>& settings);
+    void apply(const std::vector<toolkit::ParameterSetting>& settings);
     void tap();
     void toggleFullscreen();
     void notify(const std::string& text, bool error = false);
+    void showPluginMessages();
     void writeState(bool force);
     double now() const { return secondsBetween(start_, Clock::now()); }
 
     LiveOptions options_;
-    std::unique_ptr<render::LoadedPlugin> plugin_;
+    std::unique_ptr<toolkit::LoadedPlugin> plugin_;
     GLFWwindow* window_ = nullptr;
     bool imgui_ = false;
     std::unique_ptr<LivePluginHost> host_;
     std::unique_ptr<PanelView> panel_;
+    uint64_t panelGeneration_ = 0;
+    // What the plug-in logs, from whichever thread it logs on, until the next frame shows it.
+    struct PluginMessages {
+        std::mutex mutex;
+        std::vector<std::string> pending;
+    };
+    std::shared_ptr<PluginMessages> pluginMessages_ = std::make_shared<PluginMessages>();
     std::unique_ptr<FrameFeeder> feeder_;
     std::unique_ptr<AudioInput> audioIn_;
     std::unique_ptr<Recorder> recorder_;
@@ -178,7 +189,7 @@ private:
     double bpm_ = 120.0;
     double downbeat_ = 0.0;
     TapTempo tapTempo_;
-    std::vector<render::ParameterSetting> pendingSettings_;
+    std::vector<toolkit::ParameterSetting> pendingSettings_;
 
     bool panelShown_ = true;
     bool overlayShown_ = true;
@@ -234,18 +245,18 @@ void Session::openWindow(int width, int height) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland))
-        throw render::RenderError("cannot open a window: no display (DISPLAY is not set)");
-    if (!glfwInit()) throw render::RenderError("cannot open a window: " + gGlfwError);
+        throw toolkit::ToolError("cannot open a window: no display (DISPLAY is not set)");
+    if (!glfwInit()) throw toolkit::ToolError("cannot open a window: " + gGlfwError);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     const std::string title = "morvanith-live - " + plugin_->identity.name;
     window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
-    if (!window_) throw render::RenderError("cannot open a window with OpenGL 4.1 core: " + gGlfwError);
+    if (!window_) throw toolkit::ToolError("cannot open a window with OpenGL 4.1 core: " + gGlfwError);
     glfwMakeContextCurrent(window_);
     glfwSwapInterval(options_.noVsync ? 0 : 1);
-    if (!gladLoadGL(glfwGetProcAddress)) throw render::RenderError("cannot load OpenGL in the window's context");
+    if (!gladLoadGL(glfwGetProcAddress)) throw toolkit::ToolError("cannot load OpenGL in the window's context");
     keepLoadedLibraries();
 
     glfwSetWindowUserPointer(window_, this);
@@ -269,11 +280,17 @@ int Session::run() {
     bpm_ = options_.bpm;
     panelShown_ = !options_.hidePanel;
     overlayShown_ = !options_.hideOverlay;
-    plugin_ = render::loadPlugin(options_.plugin);
+    plugin_ = toolkit::loadPlugin(options_.plugin, "morvanith-live", tools::builtInPlugin());
+    ffglhost::routePluginLog(*plugin_->library, [messages = pluginMessages_, name = plugin_->identity.name](
+                                                    const std::string& message) {
+        std::fprintf(stderr, "plug-in %s: %s\n", name.c_str(), message.c_str());
+        std::lock_guard<std::mutex> lock(messages->mutex);
+        messages->pending.push_back("plug-in " + name + ": " + message);
+    });
     const SourceRequest source = chooseSource(options_);
     const int width = source.format.width, height = source.format.height;
     // Checked before a window opens, so that a mistake costs no window.
-    std::vector<render::ParameterSetting> settings = startSettings(options_.style, options_.parameters,
+    std::vector<toolkit::ParameterSetting> settings = startSettings(options_.style, options_.parameters,
                                                                     plugin_->parameters);
     SettingsPlan lookPlan;
     if (!options_.look.empty()) {
@@ -296,7 +313,8 @@ int Session::run() {
     if (options_.fullscreen) toggleFullscreen();
 
     host_ = std::make_unique<LivePluginHost>(*plugin_, width, height);
-    panel_ = std::make_unique<PanelView>(buildPanel(plugin_->parameters.records()));
+    panel_ = std::make_unique<PanelView>(buildPanel(host_->records()));
+    panelGeneration_ = host_->metadataGeneration();
     // The built-in plug-in shares this process's GL table, so its calls can be counted; its first instance has
     // (re)loaded that table, so the counter goes in after it.
     if (plugin_->inProcess) {
@@ -344,12 +362,24 @@ int Session::run() {
     return 0;
 }
 
-void Session::apply(const std::vector<render::ParameterSetting>& settings) {
-    for (const render::ParameterSetting& setting : settings) {
+void Session::apply(const std::vector<toolkit::ParameterSetting>& settings) {
+    for (const toolkit::ParameterSetting& setting : settings) {
         if (setting.isText)
             host_->setText(setting.index, setting.text);
         else
             host_->setValue(setting.index, setting.value);
+    }
+}
+
+void Session::showPluginMessages() {
+    std::vector<std::string> messages;
+    {
+        std::lock_guard<std::mutex> lock(pluginMessages_->mutex);
+        messages.swap(pluginMessages_->pending);
+    }
+    for (std::string& message : messages) {
+        notices_.push_back({std::move(message), now() + 4.0});
+        while (notices_.size() > 4) notices_.pop_front();
     }
 }
 
@@ -373,7 +403,7 @@ void Session::frame() {
         haveFrame_ = true;
     } else if (const std::optional<std::string> error = feeder_->error()) {
         // A source that fails before its first frame ends the session; later, the last picture stays up.
-        if (!haveFrame_) throw render::RenderError(*error);
+        if (!haveFrame_) throw toolkit::ToolError(*error);
         if (!sourceFailed_) notify(*error, true);
         sourceFailed_ = true;
     }
@@ -403,6 +433,12 @@ void Session::frame() {
         notify("the plug-in left GL state changed: " + result.stateChanges, true);
         stateWarning_ = result.stateChanges;
     }
+    if (host_->metadataGeneration() != panelGeneration_) {
+        // The plug-in renamed, hid or showed a parameter, or changed an option list.
+        panel_ = std::make_unique<PanelView>(buildPanel(host_->records()));
+        panelGeneration_ = host_->metadataGeneration();
+    }
+    showPluginMessages();
     if (ok != !frameFailed_) {
         frameFailed_ = !ok;
         if (frameFailed_) notify("the plug-in failed a frame (FF_PROCESS_OPENGL): showing the input", true);
@@ -646,8 +682,8 @@ void Session::snapshot() {
         if (stat(path.c_str(), &status) != 0) break;
     }
     try {
-        render::StagedOutputs file;
-        render::writePng(file.stage(path), rgba.data(), host_->width(), host_->height(), 3);
+        toolkit::StagedOutputs file;
+        toolkit::writePng(file.stage(path), rgba.data(), host_->width(), host_->height(), 3);
         file.commit();
         notify("snapshot " + path);
     } catch (const std::exception& failure) {
@@ -672,7 +708,7 @@ void Session::toggleRecording() {
 
 void Session::startRecording(const std::string& path) {
     try {
-        recorder_ = std::make_unique<Recorder>(path, host_->width(), host_->height(), render::Rational{30, 1});
+        recorder_ = std::make_unique<Recorder>(path, host_->width(), host_->height(), toolkit::Rational{30, 1});
         recordStart_ = now();
         ++recordCount_;
         notify("recording " + path);

@@ -1,5 +1,5 @@
 // The live session: a window showing the plug-in's frames over the chosen source, its panel and overlay, and
-// the keys. Returns the process's exit code; throws render::RenderError for a failure to report in one line.
+// the keys. Returns the process's exit code; throws toolkit::ToolError for a failure to report in one line.
 #pragma once
 
 #include "tools/live/live_options.h"

@@ -18,7 +18,9 @@ constexpr const char* kDescription =
     "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n"
     "Keys: Tab panel, I overlay (frame rate, plug-in time, GL calls), F full screen, T tap tempo,\n"
     "R record on/off, S snapshot PNG, B show the source, Ctrl+S save look, Ctrl+L load look, Ctrl+Q quit.\n"
-    "Double-click a control to reset it to the plug-in's default.\n";
+    "Double-click a control to reset it to the plug-in's default.\n"
+    "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
+    "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 
 }  // namespace
 

@@ -1,23 +1,21 @@
-// One plug-in instance driven live on the window's GL context: the input texture it reads, the framebuffer it
-// draws into, the per-frame host calls (time, beat, spectrum, the frame), and the parameter values read back
-// from the plug-in, as a host keeps them for its controls.
+// One plug-in instance driven live on the window's GL context: the input texture it reads and the framebuffer
+// it draws into around the shared host core, which makes the per-frame host calls and keeps the parameters as
+// the plug-in reports them.
 #pragma once
 
 #include "toolkit/loaded_plugin.h"
 #include "ffglhost/host_framebuffer.h"
 #include "ffglhost/host_textures.h"
-#include "ffglhost/plugin_instance.h"
+#include "ffglhost/instance_driver.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace live {
 
-struct BeatInfo {
-    float bpm = 120.0f;
-    float barPhase = 0.0f;
-};
+using BeatInfo = ffglhost::Beat;
 
 struct FrameResult {
     bool ok = false;             // the plug-in answered FF_SUCCESS
@@ -26,9 +24,9 @@ struct FrameResult {
 
 class LivePluginHost {
 public:
-    // Needs the window's context current; throws render::RenderError when the plug-in refuses an instance or
+    // Needs the window's context current; throws toolkit::ToolError when the plug-in refuses an instance or
     // a framebuffer of that size cannot be made.
-    LivePluginHost(render::LoadedPlugin& plugin, int width, int height);
+    LivePluginHost(toolkit::LoadedPlugin& plugin, int width, int height);
     // Needs the same context current.
     ~LivePluginHost();
     LivePluginHost(const LivePluginHost&) = delete;
@@ -37,11 +35,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool takesInput() const { return takesInput_; }
-    const render::LoadedPlugin& plugin() const { return plugin_; }
+    const toolkit::LoadedPlugin& plugin() const { return plugin_; }
 
     // `rgba` is width × height × 4 bytes, rows in GL order.
     void upload(const std::vector<uint8_t>& rgba);
-    // One frame at `seconds` of the session. `spectrum` (render::kSpectrumBins magnitudes) may be null. When the
+    // One frame at `seconds` of the session. `spectrum` (toolkit::kSpectrumBins magnitudes) may be null. When the
     // plug-in fails the frame, the output holds whatever it held. `intoWindow` has the plug-in draw into the
     // window's own framebuffer (0), which must then be the instance's size. Leaves the window's framebuffer bound.
     FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
@@ -52,39 +50,31 @@ public:
     GLuint inputFramebuffer() const { return inputFramebuffer_; }
 
     // --- parameters, by FFGL index ---
-    float value(FFUInt32 index) const { return values_.at(index); }
-    const std::string& text(FFUInt32 index) const { return texts_.at(index); }
-    const std::string& display(FFUInt32 index) const { return displays_.at(index); }
-    void setValue(FFUInt32 index, float value);
-    void setText(FFUInt32 index, const std::string& text);
+    float value(FFUInt32 index) const { return driver_->value(index); }
+    const std::string& text(FFUInt32 index) const { return driver_->text(index); }
+    const std::string& display(FFUInt32 index) const { return driver_->display(index); }
+    void setValue(FFUInt32 index, float value) { driver_->setValue(index, value); }
+    void setText(FFUInt32 index, const std::string& text) { driver_->setText(index, text); }
     // Reads every value again (after a look is loaded, say).
-    void refreshAll();
+    void refreshAll() { driver_->refreshAll(); }
+    // The parameters as the instance describes them now (display names, visibility, option lists).
+    const std::vector<ffglhost::ParameterRecord>& records() const { return driver_->records(); }
+    uint64_t metadataGeneration() const { return driver_->metadataGeneration(); }
     // How many values the plug-in changed by itself (reported through FF_GET_PARAMETER_EVENTS) since the start.
-    uint64_t valuesChangedByPlugin() const { return changedByPlugin_; }
+    uint64_t valuesChangedByPlugin() const { return driver_->valuesChangedByPlugin(); }
     // The spectrum last sent, for the panel's plot.
-    const std::vector<float>& lastSpectrum() const { return spectrum_; }
+    const std::vector<float>& lastSpectrum() const { return driver_->lastSpectrum(); }
 
 private:
-    void refresh(FFUInt32 index);
-    void takeEvents();
 
-    render::LoadedPlugin& plugin_;
+    toolkit::LoadedPlugin& plugin_;
     int width_;
     int height_;
-    std::optional<ffglhost::PluginInstance> instance_;
+    std::unique_ptr<ffglhost::InstanceDriver> driver_;
     ffglhost::InputTexture input_;
     GLuint inputFramebuffer_ = 0;
     ffglhost::HostFramebuffer output_;
-    const ffglhost::ParameterRecord* spectrumParameter_ = nullptr;
     bool takesInput_ = true;
-    bool setsTime_ = false;
-    bool hasEvents_ = true;
-    std::vector<FFUInt32> pressedEvents_;
-    std::vector<float> values_;
-    std::vector<std::string> texts_;
-    std::vector<std::string> displays_;
-    std::vector<float> spectrum_;
-    uint64_t changedByPlugin_ = 0;
 };
 
 }  // namespace live

@@ -2,11 +2,11 @@
 
 namespace live {
 
-SettingsPlan planSettings(const std::vector<render::ParameterSetting>& settings) {
+SettingsPlan planSettings(const std::vector<toolkit::ParameterSetting>& settings) {
     SettingsPlan plan;
     bool anyChoice = false;
-    for (const render::ParameterSetting& setting : settings) anyChoice = anyChoice || setting.isMenuChoice;
-    for (const render::ParameterSetting& setting : settings) {
+    for (const toolkit::ParameterSetting& setting : settings) anyChoice = anyChoice || setting.isMenuChoice;
+    for (const toolkit::ParameterSetting& setting : settings) {
         // Without a choice nothing can overwrite the values: they all go at once.
         if (setting.isMenuChoice || !anyChoice)
             plan.now.push_back(setting);
@@ -32,17 +32,17 @@ toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& paramet
     return toolkit::lookFromValues(parameters, values);
 }
 
-SettingsPlan planLookFile(const std::string& path, const render::ParameterTable& table) {
+SettingsPlan planLookFile(const std::string& path, const toolkit::ParameterTable& table) {
     const toolkit::Look look = toolkit::loadLookFile(path);
     return planSettings(toolkit::lookSettings(look, table, "look '" + path + "'"));
 }
 
-std::vector<render::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
-                                                    const render::ParameterTable& table) {
-    std::vector<render::ParameterSetting> settings;
+std::vector<toolkit::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
+                                                    const toolkit::ParameterTable& table) {
+    std::vector<toolkit::ParameterSetting> settings;
     if (!style.empty()) settings.push_back(table.resolve("Style", style));
     for (const std::string& assignment : assignments) {
-        const auto [name, value] = render::splitAssignment(assignment);
+        const auto [name, value] = toolkit::splitAssignment(assignment);
         settings.push_back(table.resolve(name, value));
     }
     return settings;

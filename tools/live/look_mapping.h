@@ -13,22 +13,22 @@
 namespace live {
 
 struct SettingsPlan {
-    std::vector<render::ParameterSetting> now;
-    std::vector<render::ParameterSetting> afterNextFrame;
+    std::vector<toolkit::ParameterSetting> now;
+    std::vector<toolkit::ParameterSetting> afterNextFrame;
 };
 
-SettingsPlan planSettings(const std::vector<render::ParameterSetting>& settings);
+SettingsPlan planSettings(const std::vector<toolkit::ParameterSetting>& settings);
 
 // The look of the values a host holds (read back from the plug-in): `value` and `text` by parameter index.
 toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& parameters,
                            const std::function<float(FFUInt32)>& value,
                            const std::function<std::string(FFUInt32)>& text);
 
-// Checks a look file against the plug-in and plans its settings; throws render::RenderError.
-SettingsPlan planLookFile(const std::string& path, const render::ParameterTable& table);
+// Checks a look file against the plug-in and plans its settings; throws toolkit::ToolError.
+SettingsPlan planLookFile(const std::string& path, const toolkit::ParameterTable& table);
 
-// The start-up settings: --style as a choice of "Style", then each -p NAME=VALUE; throws render::RenderError.
-std::vector<render::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
-                                                    const render::ParameterTable& table);
+// The start-up settings: --style as a choice of "Style", then each -p NAME=VALUE; throws toolkit::ToolError.
+std::vector<toolkit::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,
+                                                    const toolkit::ParameterTable& table);
 
 }  // namespace live

@@ -1,8 +1,10 @@
 // morvanith-live: the paint effect, or any FFGL plug-in, live in a window. See live_options.cpp for the command
 // line and live_app.cpp for the session.
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "tools/live/live_app.h"
 #include "tools/live/live_options.h"
+#include "toolkit/subprocess.h"
+#include "ffglhost/plugin_crash.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    ffglhost::reportPluginCrashes("morvanith-live", toolkit::killAllChildren);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void setRange(Control& control, const ffglhost::ParameterRecord& record) {
 
 Control singleControl(const ffglhost::ParameterRecord& record) {
     Control control;
-    control.label = record.name;
+    control.label = ffglhost::labelOf(record);
     control.indices = {record.index};
     control.defaults = {record.defaultFloat.value_or(0.0f)};
     setRange(control, record);
@@ -68,7 +68,7 @@ std::optional<Control> colourAt(const std::vector<ffglhost::ParameterRecord>& pa
     if (count < 3) return std::nullopt;
     Control control;
     control.kind = ControlKind::Colour;
-    control.label = parameters[first].name;
+    control.label = ffglhost::labelOf(parameters[first]);
     control.hasAlpha = count == 4;
     setRange(control, parameters[first]);
     for (size_t part = 0; part < count; ++part) {

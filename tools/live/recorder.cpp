@@ -2,7 +2,7 @@
 
 #include "toolkit/encoder_formats.h"
 #include "toolkit/png_outputs.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/video_encoder.h"
 
 #include <unistd.h>
@@ -25,22 +25,22 @@ std::string extensionOf(const std::string& path) {
 
 void checkRecordingName(const std::string& path) {
     const std::string extension = extensionOf(path);
-    const bool video = render::defaultCodecFor(extension).has_value();
-    const bool sequence = extension == "png" && render::isSequencePattern(path);
+    const bool video = toolkit::defaultCodecFor(extension).has_value();
+    const bool sequence = extension == "png" && toolkit::isSequencePattern(path);
     if (!video && !sequence)
-        throw render::RenderError("cannot record to '" + path + "': use " + render::videoExtensionsText() +
+        throw toolkit::ToolError("cannot record to '" + path + "': use " + toolkit::videoExtensionsText() +
                                   ", or a numbered .png sequence such as frames/f_%05d.png");
-    const std::string folder = render::folderOf(path);
+    const std::string folder = toolkit::folderOf(path);
     if (access(folder.c_str(), W_OK) != 0)
-        throw render::RenderError("cannot record to '" + path + "': folder '" + folder + "' is not writable");
+        throw toolkit::ToolError("cannot record to '" + path + "': folder '" + folder + "' is not writable");
 }
 
-std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
-                                                     render::Rational rate, render::StagedOutputs& outputs) {
+std::unique_ptr<toolkit::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
+                                                     toolkit::Rational rate, toolkit::StagedOutputs& outputs) {
     checkRecordingName(path);
     const std::string extension = extensionOf(path);
-    if (const std::optional<render::Codec> codec = render::defaultCodecFor(extension)) {
-        render::VideoEncoding encoding;
+    if (const std::optional<toolkit::Codec> codec = toolkit::defaultCodecFor(extension)) {
+        toolkit::VideoEncoding encoding;
         encoding.path = path;
         encoding.codec = *codec;
         encoding.width = width;
@@ -48,18 +48,18 @@ std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, in
         encoding.frameRate = rate;
         // Live: the encoder must keep up with the window on the same cores.
         encoding.settings.preset = "veryfast";
-        return std::make_unique<render::VideoEncoder>(encoding, outputs);
+        return std::make_unique<toolkit::VideoEncoder>(encoding, outputs);
     }
-    return std::make_unique<render::PngSequence>(outputs, path, width, height);
+    return std::make_unique<toolkit::PngSequence>(outputs, path, width, height);
 }
 
-int64_t framesDue(double seconds, render::Rational rate) {
+int64_t framesDue(double seconds, toolkit::Rational rate) {
     if (seconds < 0.0 || !rate.valid()) return 0;
     // A hair of tolerance so that a frame exactly on its time counts despite rounding.
     return static_cast<int64_t>(std::floor(seconds * rate.value() + 1e-6)) + 1;
 }
 
-Recorder::Recorder(const std::string& path, int width, int height, render::Rational rate)
+Recorder::Recorder(const std::string& path, int width, int height, toolkit::Rational rate)
     : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate, outputs_)) {
     thread_ = std::thread([this] { run(); });
 }
@@ -100,9 +100,9 @@ void Recorder::finish() {
     if (thread_.joinable()) thread_.join();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (error_) throw render::RenderError("recording '" + path_ + "' failed: " + *error_);
+        if (error_) throw toolkit::ToolError("recording '" + path_ + "' failed: " + *error_);
     }
-    if (written_ == 0) throw render::RenderError("recording '" + path_ + "' has no frames");
+    if (written_ == 0) throw toolkit::ToolError("recording '" + path_ + "' has no frames");
     sink_->finish();
     outputs_.commit();
 }

@@ -18,21 +18,21 @@
 
 namespace live {
 
-// Throws render::RenderError unless `path` names something a recording can be written as, in a writable folder.
+// Throws toolkit::ToolError unless `path` names something a recording can be written as, in a writable folder.
 void checkRecordingName(const std::string& path);
 
 // Checks the name and makes the sink for it, staged in `outputs`: a video in the codec the render tool gives its
-// extension, or a PNG sequence for a name with a frame number field and .png. Throws render::RenderError for
+// extension, or a PNG sequence for a name with a frame number field and .png. Throws toolkit::ToolError for
 // anything else.
-std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
-                                                     render::Rational rate, render::StagedOutputs& outputs);
+std::unique_ptr<toolkit::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
+                                                     toolkit::Rational rate, toolkit::StagedOutputs& outputs);
 
 // How many output frames at `rate` are due by `seconds` (frames 0 .. n-1 have their times at or before it).
-int64_t framesDue(double seconds, render::Rational rate);
+int64_t framesDue(double seconds, toolkit::Rational rate);
 
 class Recorder {
 public:
-    Recorder(const std::string& path, int width, int height, render::Rational rate);
+    Recorder(const std::string& path, int width, int height, toolkit::Rational rate);
     // Abandons an unfinished recording: nothing is left behind.
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -41,7 +41,7 @@ public:
     const std::string& path() const { return path_; }
     // The picture at `seconds` since the recording started (rows in GL order).
     void offer(double seconds, const std::vector<uint8_t>& rgba);
-    // Completes the file; throws render::RenderError with the encoder's reason.
+    // Completes the file; throws toolkit::ToolError with the encoder's reason.
     void finish();
     int64_t framesWritten() const { return written_; }
 
@@ -49,10 +49,10 @@ private:
     void run();
 
     std::string path_;
-    render::Rational rate_;
-    render::StagedOutputs outputs_;  // before the sink, which writes into it
-    std::unique_ptr<render::FrameSink> sink_;
-    render::BoundedQueue<std::vector<uint8_t>> queue_{4};
+    toolkit::Rational rate_;
+    toolkit::StagedOutputs outputs_;  // before the sink, which writes into it
+    std::unique_ptr<toolkit::FrameSink> sink_;
+    toolkit::BoundedQueue<std::vector<uint8_t>> queue_{4};
     int64_t queued_ = 0;
     std::atomic<int64_t> written_{0};
     std::mutex mutex_;

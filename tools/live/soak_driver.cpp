@@ -4,7 +4,7 @@
 
 namespace live {
 
-SoakDriver::SoakDriver(const render::ParameterTable& parameters, std::string log)
+SoakDriver::SoakDriver(const toolkit::ParameterTable& parameters, std::string log)
     : parameters_(parameters), log_(std::move(log)) {}
 
 // A fixed sequence, so that two soaks of the same build do the same things.

@@ -26,7 +26,7 @@ public:
     static constexpr double kSampleEvery = 10.0;
 
     // `log`, when not empty, gets one line per sample as it is taken.
-    SoakDriver(const render::ParameterTable& parameters, std::string log);
+    SoakDriver(const toolkit::ParameterTable& parameters, std::string log);
 
     // Called every frame at `seconds` of the session: sends what is due through `set` (parameter index, value
     // in its units) and takes a sample through `sample` when one is due.
@@ -40,7 +40,7 @@ public:
 private:
     uint32_t next();
 
-    const render::ParameterTable& parameters_;
+    const toolkit::ParameterTable& parameters_;
     std::string log_;
     double nextChange_ = kChangeEvery;
     double nextStyle_ = kStyleEvery;

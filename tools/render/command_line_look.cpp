@@ -1,4 +1,5 @@
 // --print-params and --save-look: the look a command line gives, without rendering.
+#include "tools/built_in_plugin.h"
 #include "render_job.h"
 
 #include "render_plan.h"
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 std::string lookHeading(const LoadedPlugin& plugin) {
@@ -20,7 +23,8 @@ std::string lookHeading(const LoadedPlugin& plugin) {
 
 std::string lookOfCommandLine(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    std::unique_ptr<LoadedPlugin> plugin =
+        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     RenderOptions sceneOnly = options;
     sceneOnly.input.clear();
     sceneOnly.audio.clear();

@@ -1,7 +1,8 @@
 // morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line,
 // render_plan.h for what is checked before a render and render_job.h for how it runs.
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
+#include "ffglhost/plugin_crash.h"
 #include "render_job.h"
 #include "render_options.h"
 
@@ -17,7 +18,7 @@ namespace {
 void stopRendering(int signal) {
     int expected = 0;
     render::gStopSignal.compare_exchange_strong(expected, signal);
-    render::killAllChildren();
+    toolkit::killAllChildren();
 }
 
 void installSignalHandlers() {
@@ -28,6 +29,9 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // ffmpeg's children go with a crashed plug-in; the outputs were never committed, and the staging folder
+    // left behind is cleared by the next render into that folder.
+    ffglhost::reportPluginCrashes("morvanith-render", toolkit::killAllChildren);
 }
 
 int failed(const std::string& message) {

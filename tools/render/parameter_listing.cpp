@@ -1,7 +1,7 @@
 #include "parameter_listing.h"
 
 #include "ffglhost/ffgl_names.h"
-#include "toolkit/ffgl_info_report.h"
+#include "ffglhost/ffgl_info_report.h"
 #include "toolkit/look_file.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 using ffglhost::ParameterRecord;
@@ -81,7 +83,7 @@ std::string parameterListText(const LoadedPlugin& plugin) {
         }
         table += line + "\n";
     }
-    return formatIdentity(plugin.source, plugin.identity, records.size()) + "\n" + table +
+    return ffglhost::formatIdentity(plugin.source, plugin.identity, records.size()) + "\n" + table +
            "\nChoices go by name (or by the number before it); switches take on/off or 1/0.\n";
 }
 

@@ -8,6 +8,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 std::string parameterListText(const LoadedPlugin& plugin);
 std::string parameterListJson(const LoadedPlugin& plugin);
 

@@ -5,6 +5,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 Progress::Progress(FILE* stream, Style style, int64_t total)
     : stream_(stream), style_(style), total_(total), start_(std::chrono::steady_clock::now()) {}
 

@@ -11,6 +11,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 class Progress {
 public:
     enum class Style { Bar, Lines, Quiet };

@@ -1,3 +1,4 @@
+#include "tools/built_in_plugin.h"
 #include "render_job.h"
 
 #include "parameter_listing.h"
@@ -12,7 +13,7 @@
 #include "toolkit/media_probe.h"
 #include "toolkit/png_outputs.h"
 #include "progress.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/staged_outputs.h"
 #include "toolkit/video_encoder.h"
 
@@ -28,6 +29,8 @@
 #include <unistd.h>
 
 namespace render {
+
+using namespace toolkit;
 
 std::atomic<int> gStopSignal{0};
 
@@ -85,7 +88,7 @@ private:
 };
 
 void checkInterrupted() {
-    if (gStopSignal.load()) throw RenderError("interrupted; nothing written");
+    if (gStopSignal.load()) throw ToolError("interrupted; nothing written");
 }
 
 std::string destinationText(const RenderOptions& options) {
@@ -141,7 +144,7 @@ struct ProgressStream {
             return;
         }
         file = std::fopen(path.c_str(), "w");
-        if (!file) throw RenderError("cannot write the progress to '" + path + "': " + std::strerror(errno));
+        if (!file) throw ToolError("cannot write the progress to '" + path + "': " + std::strerror(errno));
         owned = true;
     }
     ~ProgressStream() {
@@ -152,13 +155,15 @@ struct ProgressStream {
 }  // namespace
 
 std::string listParameters(const RenderOptions& options) {
-    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    const std::unique_ptr<LoadedPlugin> plugin =
+        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
 }
 
 RenderReport runRender(const RenderOptions& options) {
     const std::optional<toolkit::Look> look = readLook(options);
-    std::unique_ptr<LoadedPlugin> plugin = loadPlugin(options.plugin);
+    std::unique_ptr<LoadedPlugin> plugin =
+        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     const RenderPlan plan = planRender(options, *plugin, look);
     const InputPlan& input = plan.input;
     confirmOverwrite(options, existingOutputs(options, plan));
@@ -303,16 +308,16 @@ RenderReport runRender(const RenderOptions& options) {
     try {
         checkInterrupted();
         firstError.rethrow();
-        if (written == 0) throw RenderError("'" + input.path + "' gave no frames; nothing written");
+        if (written == 0) throw ToolError("'" + input.path + "' gave no frames; nothing written");
         for (auto& sink : sinks) sink->finish();
         sinks.clear();
         checkInterrupted();
         outputs.commit();
-    } catch (const RenderError& error) {
+    } catch (const ToolError& error) {
         progress.abandon();
         // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
         if (!soundProblem.empty())
-            throw RenderError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
+            throw ToolError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
                               error.what() + ")");
         throw;
     } catch (...) {

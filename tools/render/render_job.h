@@ -12,6 +12,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 // The signal that asked the tool to stop (SIGINT, SIGTERM), 0 while none has; set from a signal handler.
 // The render then fails and leaves every file as it was.
 extern std::atomic<int> gStopSignal;
@@ -22,7 +24,7 @@ struct RenderReport {
     std::string renderer;
 };
 
-// Throws RenderError for anything the user can fix.
+// Throws ToolError for anything the user can fix.
 RenderReport runRender(const RenderOptions& options);
 
 // --list-params: the plug-in's identity and parameter table, or the JSON of --json.

@@ -11,6 +11,8 @@
 #include <cstdio>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 constexpr const char* kDescription =
@@ -32,7 +34,8 @@ constexpr const char* kFooter =
     "run that fails or is interrupted leaves every file that was there before as it was.\n"
     "\n"
     "Exit status: 0 done; 1 the render failed (the reason is the last line on standard error); 2 a usage\n"
-    "error; 130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
+    "error; 3 the plug-in crashed (its file and the signal are the last line; no output is changed);\n"
+    "130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
 
 std::string codecHelp() {
     std::string text = "Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):";
@@ -148,7 +151,7 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     app.add_flag("--list-params", options.listParameters, "Print the plug-in's parameters and exit");
     app.add_flag("--json", options.json, "With --list-params: print JSON");
     app.add_option("--plugin", options.plugin,
-                   "An FFGL 2.x effect file to use instead of the built-in Morvanith (loaded with dlopen; "
+                   "An FFGL 2.x effect or source file to use instead of the built-in Morvanith (loaded with dlopen; "
                    "frames paced in real time on the wall clock, see above)");
 
     std::string rate;

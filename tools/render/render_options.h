@@ -11,6 +11,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 enum class OutputKind { Video, PngSequence, SinglePng };
 
 // How a picture of another shape fills --size: whole inside it with bars (Contain), filling it with the

@@ -1,7 +1,7 @@
 #include "render_plan.h"
 
 #include "toolkit/png_outputs.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "toolkit/staged_outputs.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 namespace render {
+
+using namespace toolkit;
 namespace {
 
 constexpr double kDefaultSeconds = 4.0;  // the test scene and stills
@@ -63,12 +65,12 @@ InputPlan planInput(const RenderOptions& options) {
     FrameSize shown = kSceneSize;
     if (!options.input.empty()) {
         media = probeMedia(options.input);
-        if (!media->video) throw RenderError(quoted(options.input) + " has no picture (no video stream)");
+        if (!media->video) throw ToolError(quoted(options.input) + " has no picture (no video stream)");
         plan.kind = media->isStill ? InputPlan::Kind::Still : InputPlan::Kind::Video;
         plan.path = options.input;
         const VideoStream& video = *media->video;
         if (video.width < 1 || video.height < 1)
-            throw RenderError("cannot tell the picture size of " + quoted(options.input) + "; give --size");
+            throw ToolError("cannot tell the picture size of " + quoted(options.input) + "; give --size");
         shown = {video.displayWidth(), video.displayHeight()};
         plan.shape = std::to_string(video.width) + "x" + std::to_string(video.height);
         if (video.rotation) plan.shape += " turned " + std::to_string(video.rotation) + " degrees";
@@ -90,7 +92,7 @@ InputPlan planInput(const RenderOptions& options) {
         plan.format.frameRate = *options.frameRate;
     } else if (plan.kind == InputPlan::Kind::Video) {
         if (!media->video->frameRate.valid())
-            throw RenderError("cannot tell the frame rate of " + quoted(options.input) + "; give --fps");
+            throw ToolError("cannot tell the frame rate of " + quoted(options.input) + "; give --fps");
         plan.format.frameRate = media->video->frameRate;
     } else {
         plan.format.frameRate = kDefaultRate;
@@ -99,7 +101,7 @@ InputPlan planInput(const RenderOptions& options) {
 
     // Only a clip has a time to seek in.
     if (options.start > 0.0 && plan.kind != InputPlan::Kind::Video)
-        throw RenderError("--start needs a video input; " +
+        throw ToolError("--start needs a video input; " +
                           (plan.kind == InputPlan::Kind::Still ? quoted(options.input) + " is a still image"
                                                                : std::string("the test scene has no time to skip")));
     if (plan.kind == InputPlan::Kind::Video) plan.format.start = options.start;
@@ -108,7 +110,7 @@ InputPlan planInput(const RenderOptions& options) {
                                             : 0.0;
     if (length > 0.0) {
         if (options.start >= length)
-            throw RenderError("--start " + seconds(options.start) + " is past the end of " + quoted(options.input) +
+            throw ToolError("--start " + seconds(options.start) + " is past the end of " + quoted(options.input) +
                               " (" + seconds(length) + ")");
         plan.knownFrames = std::max<int64_t>(1, std::llround((length - options.start) * rate));
     }
@@ -126,12 +128,12 @@ InputPlan planInput(const RenderOptions& options) {
     }
     if (options.outputKind == OutputKind::SinglePng && options.frame) {
         if (plan.knownFrames > 0 && *options.frame >= plan.knownFrames)
-            throw RenderError("--frame " + std::to_string(*options.frame) + " is past the end of " +
+            throw ToolError("--frame " + std::to_string(*options.frame) + " is past the end of " +
                               quoted(options.input) + ": it has " + std::to_string(plan.knownFrames) +
                               " frames (0 .. " + std::to_string(plan.knownFrames - 1) + ")" +
                               (options.start > 0.0 ? " after --start" : ""));
         if (options.duration && *options.frame >= plan.frames)
-            throw RenderError("--frame " + std::to_string(*options.frame) + " is past the " +
+            throw ToolError("--frame " + std::to_string(*options.frame) + " is past the " +
                               std::to_string(plan.frames) + " frames of --duration " + seconds(*options.duration));
         plan.frames = *options.frame + 1;
         plan.framesLimited = true;
@@ -139,7 +141,7 @@ InputPlan planInput(const RenderOptions& options) {
 
     if (!options.audio.empty()) {
         const MediaInfo sound = probeMedia(options.audio);
-        if (!sound.audio) throw RenderError(quoted(options.audio) + " has no sound (no audio stream)");
+        if (!sound.audio) throw ToolError(quoted(options.audio) + " has no sound (no audio stream)");
         plan.soundPath = options.audio;
         plan.soundCodec = sound.audio->codec;
         plan.soundChannels = sound.audio->channels;
@@ -188,8 +190,8 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
         for (const toolkit::LookTrack& track : look->tracks) {
             try {
                 add(toolkit::resolveTrack(track, table));
-            } catch (const RenderError& error) {
-                throw RenderError("look '" + options.look + "' line " + std::to_string(track.line) + ": " +
+            } catch (const ToolError& error) {
+                throw ToolError("look '" + options.look + "' line " + std::to_string(track.line) + ": " +
                                   error.what());
             }
         }
@@ -197,15 +199,15 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
     for (const std::string& assignment : options.keys) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos)
-            throw RenderError("--key \"" + assignment + "\" needs the form NAME=TIME:VALUE, ..., e.g. "
+            throw ToolError("--key \"" + assignment + "\" needs the form NAME=TIME:VALUE, ..., e.g. "
                               "\"Flow=0:0.2, 4:1\"");
         std::string name = assignment.substr(0, equals);
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
         try {
             add(toolkit::resolveTrack(toolkit::parseTrack(name, assignment.substr(equals + 1)), table));
-        } catch (const RenderError& error) {
-            throw RenderError("--key: " + std::string(error.what()));
+        } catch (const ToolError& error) {
+            throw ToolError("--key: " + std::string(error.what()));
         }
     }
     return tracks;
@@ -217,12 +219,12 @@ void checkOutputs(const RenderOptions& options, const RenderPlan& plan) {
     if (!options.contactSheet.empty()) files.push_back(options.contactSheet);
     for (const std::string& file : files)
         if (isFolder(file))
-            throw RenderError(quoted(file) + " is a folder; give a file name in it, e.g. '" + file +
+            throw ToolError(quoted(file) + " is a folder; give a file name in it, e.g. '" + file +
                               (file.back() == '/' ? "" : "/") + "out." + lowerExtension(options.output) + "'");
     if (options.outputKind == OutputKind::PngSequence && isFolder(sequencePath(options.output, 0)))
-        throw RenderError(quoted(sequencePath(options.output, 0)) + " is a folder");
+        throw ToolError(quoted(sequencePath(options.output, 0)) + " is a folder");
     if (files.size() == 2 && sameFile(files[0], files[1]))
-        throw RenderError("-o and --contact-sheet name the same file " + quoted(files[0]) +
+        throw ToolError("-o and --contact-sheet name the same file " + quoted(files[0]) +
                           "; one would overwrite the other");
     std::vector<std::string> inputs;
     if (!plan.input.path.empty()) inputs.push_back(plan.input.path);
@@ -231,13 +233,13 @@ void checkOutputs(const RenderOptions& options, const RenderPlan& plan) {
     for (const std::string& file : files)
         for (const std::string& input : inputs)
             if (sameFile(file, input))
-                throw RenderError("output " + quoted(file) + " is the input " + quoted(input) +
+                throw ToolError("output " + quoted(file) + " is the input " + quoted(input) +
                                   "; writing it would destroy the input");
     if (options.outputKind == OutputKind::PngSequence)
         for (const std::string& input : inputs)
             for (int64_t index : {int64_t{0}, plan.input.frames - 1})
                 if (sameFile(sequencePath(options.output, index), input))
-                    throw RenderError("output " + quoted(options.output) + " would overwrite the input " +
+                    throw ToolError("output " + quoted(options.output) + " would overwrite the input " +
                                       quoted(input));
 }
 
@@ -341,14 +343,14 @@ void confirmOverwrite(const RenderOptions& options, const std::vector<std::strin
     if (existing.size() > 1) what += " and " + std::to_string(existing.size() - 1) + " more";
     const std::string verb = existing.size() > 1 ? " exist" : " exists";
     if (options.overwrite == Overwrite::Never)
-        throw RenderError(what + verb + " and -n keeps it; nothing written");
+        throw ToolError(what + verb + " and -n keeps it; nothing written");
     if (!isatty(STDIN_FILENO))
-        throw RenderError(what + verb + "; give -y to overwrite or -n to keep existing files");
+        throw ToolError(what + verb + "; give -y to overwrite or -n to keep existing files");
     std::fprintf(stderr, "morvanith-render: %s%s. Overwrite? [y/N] ", what.c_str(), verb.c_str());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes"))
-        throw RenderError("not overwriting " + what + "; nothing written");
+        throw ToolError("not overwriting " + what + "; nothing written");
 }
 
 std::string describePlan(const RenderOptions& options, const RenderPlan& plan, const ParameterTable& table) {

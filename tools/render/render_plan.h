@@ -17,6 +17,8 @@
 
 namespace render {
 
+using namespace toolkit;
+
 struct InputPlan {
     enum class Kind { Scene, Still, Video } kind = Kind::Scene;
     std::string path;
@@ -42,16 +44,16 @@ struct RenderPlan {
 // for tests.
 std::string fitFilter(FrameSize from, FrameSize to, Fit fit);
 
-// The look file of --look, read and checked for syntax; nullopt without --look. Throws RenderError.
+// The look file of --look, read and checked for syntax; nullopt without --look. Throws ToolError.
 std::optional<toolkit::Look> readLook(const RenderOptions& options);
 
-// Throws RenderError (one line, saying what to change) for anything that cannot work.
+// Throws ToolError (one line, saying what to change) for anything that cannot work.
 RenderPlan planRender(const RenderOptions& options, const LoadedPlugin& plugin,
                       const std::optional<toolkit::Look>& look);
 
 // The outputs of the plan that exist already.
 std::vector<std::string> existingOutputs(const RenderOptions& options, const RenderPlan& plan);
-// Applies -y / -n, asks on a terminal, refuses otherwise; throws RenderError when the run must not go on.
+// Applies -y / -n, asks on a terminal, refuses otherwise; throws ToolError when the run must not go on.
 void confirmOverwrite(const RenderOptions& options, const std::vector<std::string>& existing);
 
 // The plan as -v prints it.

@@ -2,10 +2,11 @@
 // default), next to (a) ffmpeg decoding and encoding the same clip with nothing in between and (b) the plug-in
 // rendering the same frames with no decoding or encoding; then what the other codecs' encoders cost next to
 // H.264's, with the same decoding. The clip is made with ffmpeg's test sources first. Prints; asserts nothing.
+#include "tools/built_in_plugin.h"
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_source.h"
 #include "toolkit/loaded_plugin.h"
-#include "toolkit/render_error.h"
+#include "toolkit/tool_error.h"
 #include "render_job.h"
 #include "toolkit/subprocess.h"
 #include "toolkit/version.h"
@@ -36,19 +37,19 @@ double secondsSince(Clock::time_point start) {
 void makeClip(const std::string& path, int seconds) {
     int status = 0;
     std::string errors;
-    render::runAndCapture({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+    toolkit::runAndCapture({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                            "testsrc2=size=1280x720:rate=30:duration=" + std::to_string(seconds), "-f", "lavfi", "-i",
                            "sine=frequency=55:beep_factor=4:duration=" + std::to_string(seconds), "-c:v", "libx264",
                            "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
                           status, &errors);
-    if (status != 0) throw render::RenderError("cannot make the benchmark clip: " + errors);
+    if (status != 0) throw toolkit::ToolError("cannot make the benchmark clip: " + errors);
 }
 
 // (a) The tool's own ffmpeg commands with the frames pumped straight from the decoder to the encoder.
 double ffmpegAlone(const std::string& clip, const std::string& output, int64_t frames,
-                   render::Codec codec = render::Codec::H264) {
-    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
-    render::VideoEncoding encoding;
+                   toolkit::Codec codec = toolkit::Codec::H264) {
+    const toolkit::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
+    toolkit::VideoEncoding encoding;
     encoding.path = output;
     encoding.codec = codec;
     encoding.width = kWidth;
@@ -58,10 +59,10 @@ double ffmpegAlone(const std::string& clip, const std::string& output, int64_t f
     encoding.soundCodec = "aac";
     encoding.duration = static_cast<double>(frames) / kRate;
     const auto start = Clock::now();
-    render::Subprocess decoder(render::decoderCommand(clip, format, frames), render::Subprocess::Stream::Null,
-                               render::Subprocess::Stream::Pipe);
-    render::Subprocess encoder(render::encoderCommand(encoding, output), render::Subprocess::Stream::Pipe,
-                               render::Subprocess::Stream::Null);
+    toolkit::Subprocess decoder(toolkit::decoderCommand(clip, format, frames), toolkit::Subprocess::Stream::Null,
+                               toolkit::Subprocess::Stream::Pipe);
+    toolkit::Subprocess encoder(toolkit::encoderCommand(encoding, output), toolkit::Subprocess::Stream::Pipe,
+                               toolkit::Subprocess::Stream::Null);
     std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * kHeight * 4);
     int64_t pumped = 0;
     while (decoder.readFully(frame.data(), frame.size()) == frame.size()) {
@@ -70,26 +71,27 @@ double ffmpegAlone(const std::string& clip, const std::string& output, int64_t f
     }
     encoder.closeInput();
     if (encoder.wait() != 0 || decoder.wait() != 0 || pumped != frames)
-        throw render::RenderError("ffmpeg alone failed: " + encoder.lastErrorLine() + decoder.lastErrorLine());
+        throw toolkit::ToolError("ffmpeg alone failed: " + encoder.lastErrorLine() + decoder.lastErrorLine());
     return static_cast<double>(frames) / secondsSince(start);
 }
 
 // (b) The plug-in on the same frames, uploaded and read back as in a render, with no ffmpeg at all.
 double pluginAlone(const std::string& clip, int64_t frames, std::string& renderer) {
-    const render::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
+    const toolkit::SourceFormat format{kWidth, kHeight, {kRate, 1}, "", 0.0};
     // A second's worth of the clip's own frames, decoded up front and shown in turn.
     std::vector<std::vector<uint8_t>> pictures;
     {
-        std::unique_ptr<render::FrameSource> source = render::openVideo(clip, format, kRate);
+        std::unique_ptr<toolkit::FrameSource> source = toolkit::openVideo(clip, format, kRate);
         std::vector<uint8_t> picture;
         for (int64_t i = 0; source->read(i, picture); ++i) pictures.push_back(picture);
     }
-    std::unique_ptr<render::LoadedPlugin> plugin = render::loadPlugin("");
-    render::HostSettings settings;
+    std::unique_ptr<toolkit::LoadedPlugin> plugin =
+        toolkit::loadPlugin("", "morvanith-render-bench", tools::builtInPlugin());
+    toolkit::HostSettings settings;
     settings.width = kWidth;
     settings.height = kHeight;
     settings.frameRate = {kRate, 1};
-    render::FrameHost host(*plugin, settings);
+    toolkit::FrameHost host(*plugin, settings);
     renderer = host.rendererName();
     std::vector<uint8_t> finished;
     const auto start = Clock::now();
@@ -109,7 +111,7 @@ double wholeTool(const std::string& clip, const std::string& output, int64_t fra
     const render::RenderReport report = render::runRender(options);
     const double seconds = secondsSince(start);
     if (report.frames != frames)
-        throw render::RenderError("the render gave " + std::to_string(report.frames) + " frames, not " +
+        throw toolkit::ToolError("the render gave " + std::to_string(report.frames) + " frames, not " +
                                   std::to_string(frames));
     return static_cast<double>(frames) / seconds;
 }
@@ -187,10 +189,10 @@ int main(int argc, char** argv) {
         // The other codecs, with the same decoding and pumping as (a): what choosing them costs.
         std::printf("  encode cost beside (a), decode + encode alone:\n");
         std::printf("    %-12s %7.1f fps  %6.1f ms/frame\n", "h264", io, 1000.0 / io);
-        for (const render::Codec codec : {render::Codec::Hap, render::Codec::HapAlpha, render::Codec::ProRes4444}) {
+        for (const toolkit::Codec codec : {toolkit::Codec::Hap, toolkit::Codec::HapAlpha, toolkit::Codec::ProRes4444}) {
             const double rate = ffmpegAlone(clip, folder + "/codec.mov", frames, codec);
             std::printf("    %-12s %7.1f fps  %6.1f ms/frame  (%+.1f ms/frame against h264)\n",
-                        render::codecInfo(codec).name, rate, 1000.0 / rate, 1000.0 / rate - 1000.0 / io);
+                        toolkit::codecInfo(codec).name, rate, 1000.0 / rate, 1000.0 / rate - 1000.0 / io);
             std::fflush(stdout);
         }
     } catch (const std::exception& error) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace ffglhost {
+
 std::string formatIdentity(const std::string& path, const ffglhost::PluginIdentity& identity,
                            size_t parameterCount);
 std::string formatParameterTable(const std::vector<ffglhost::ParameterRecord>& parameters);
+
+}  // namespace ffglhost

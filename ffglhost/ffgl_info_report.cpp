@@ -1,11 +1,11 @@
-#include "toolkit/ffgl_info_report.h"
+#include "ffglhost/ffgl_info_report.h"
 
 #include "ffglhost/ffgl_names.h"
 
 #include <algorithm>
 #include <cstdio>
 
-using ffglhost::ParameterRecord;
+namespace ffglhost {
 
 namespace {
 
@@ -123,3 +123,5 @@ std::string formatParameterTable(const std::vector<ParameterRecord>& parameters)
     for (const ParameterRecord& parameter : parameters) rows.push_back(rowFor(parameter));
     return alignedTable(rows);
 }
+
+}  // namespace ffglhost
