@@ -1,9 +1,11 @@
 #include "toolkit/video_encoder.h"
 
+#include "toolkit/encoded_video_check.h"
 #include "toolkit/render_error.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace render {
 namespace {
@@ -50,14 +52,18 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
 VideoEncoder::VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs) : encoding_(encoding) {
     if (encoding.path == "-") {
         ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, "pipe:1"), Subprocess::Stream::Pipe,
-                                               Subprocess::Stream::Inherit);
+                                               Subprocess::Stream::Pipe);
+        relay_ = std::make_unique<StreamRelay>(*ffmpeg_, STDOUT_FILENO);
         return;
     }
-    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, outputs.stage(encoding.path)),
+    stagedPath_ = outputs.stage(encoding.path);
+    // A local path, never a protocol: "take1:final.mp4" is a file name.
+    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, "file:" + stagedPath_),
                                            Subprocess::Stream::Pipe, Subprocess::Stream::Null);
 }
 
 VideoEncoder::~VideoEncoder() {
+    relay_.reset();
     if (ffmpeg_) {
         ffmpeg_->kill();
         ffmpeg_->wait();
@@ -72,17 +78,27 @@ void VideoEncoder::fail(const std::string& what) {
 }
 
 void VideoEncoder::write(int64_t, const std::vector<uint8_t>& rgba) {
-    if (!ffmpeg_->writeFully(rgba.data(), rgba.size())) fail("ffmpeg stopped taking frames");
+    if (!ffmpeg_->writeFully(rgba.data(), rgba.size())) {
+        if (relay_) {
+            const std::string problem = relay_->finish();
+            if (!problem.empty()) throw RenderError("cannot write to standard output: " + problem);
+        }
+        fail("ffmpeg stopped taking frames");
+    }
+    ++framesSent_;
 }
 
 void VideoEncoder::finish() {
     ffmpeg_->closeInput();
+    const std::string relayProblem = relay_ ? relay_->finish() : std::string();
     const int status = ffmpeg_->wait();
-    if (status != 0) {
-        const std::string reason = ffmpeg_->lastErrorLine();
+    if (!relayProblem.empty()) throw RenderError("cannot write to standard output: " + relayProblem);
+    // ffmpeg runs with "-v error": anything it printed is a failure, whatever its exit status says.
+    const std::string reason = ffmpeg_->lastErrorLine();
+    if (status != 0 || !reason.empty())
         throw RenderError("cannot encode '" + encoding_.path + "': " +
                           (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
-    }
+    if (!stagedPath_.empty()) checkWholeVideo(stagedPath_, encoding_.path, framesSent_);
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include "toolkit/frame_sink.h"
 #include "toolkit/media_probe.h"
 #include "toolkit/staged_outputs.h"
+#include "toolkit/stream_relay.h"
 #include "toolkit/subprocess.h"
 
 #include <memory>
@@ -46,7 +47,10 @@ private:
     [[noreturn]] void fail(const std::string& what);
 
     VideoEncoding encoding_;
+    std::string stagedPath_;  // empty for standard output
+    int64_t framesSent_ = 0;
     std::unique_ptr<Subprocess> ffmpeg_;
+    std::unique_ptr<StreamRelay> relay_;  // standard output only
 };
 
 }  // namespace render

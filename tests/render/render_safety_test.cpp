@@ -106,6 +106,35 @@ TEST_F(FilesKept, AFailedWriteChangesNoOutput) {
     EXPECT_GT(readFile(path("sheet.png")).size(), 48u * 1024) << "the sheet is what the limit stopped";
 }
 
+// ffmpeg prints a write that fails in its trailer and still exits 0; Matroska keeps its clusters in memory
+// until then, so a small limit fails exactly there.
+TEST_F(FilesKept, AVideoCutShortAtItsEndDoesNotReplaceTheOlderOne) {
+    for (const std::string output : {"old.mkv", "old.webm"}) {
+        std::ofstream(path(output)) << "older video";
+        const ToolRun r = renderWithFileLimit(4, {"--size", "160x90", "--frames", "12", "-y", "-o", path(output)});
+        EXPECT_EQ(r.status, 1) << output << ": " << describe(r);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << output << ": " << describe(r);
+        EXPECT_TRUE(readFile(path(output)) == "older video") << output << " was replaced";
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{output}) << output << ": nothing but the older file";
+        std::remove(path(output).c_str());
+    }
+}
+
+TEST_F(FilesKept, AStreamWhoseReaderQuitsIsAnError) {
+    // Lossless frames make a stream far larger than a pipe holds, so the reader is gone before the end.
+    const std::string command = "set -o pipefail; \"$0\" \"$@\" | head -c 1000 > /dev/null";
+    const ToolRun r = run({"bash", "-c", command, tool, "--size", "320x180", "--frames", "12", "--crf", "0", "-q",
+                           "-o", "-", "--format", "mp4"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("morvanith-render: error: cannot write to standard output: Broken pipe"), std::string::npos)
+        << describe(r);
+    // Read to its end, the same stream is whole.
+    const ToolRun whole = run({"bash", "-c", "set -o pipefail; \"$0\" \"$@\" > '" + path("whole.mp4") + "'", tool,
+                               "--size", "320x180", "--frames", "12", "--crf", "0", "-q", "-o", "-", "--format", "mp4"});
+    ASSERT_EQ(whole.status, 0) << describe(whole);
+    EXPECT_EQ(probe(path("whole.mp4"))["stream.0.nb_read_frames"], "12");
+}
+
 using Overwriting = RenderTool;
 
 TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
