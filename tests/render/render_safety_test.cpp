@@ -295,6 +295,10 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
         {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
         {{"--crf", "60", "-o", path("x.mp4")}, 2, "--crf for h264 is 0 to 51, not 60"},
         {{"--contact-sheet", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
+        {{clip, "--progress", clip, "-y"}, 1, "--progress '" + clip + "' is the input '" + clip + "'"},
+        {{"-o", path("p.mp4"), "--progress", path("./p.mp4"), "-y"}, 1, "is the output '" + path("p.mp4") + "'"},
+        {{"--progress", path("keep.png")}, 1, "exists; give -y to overwrite"},
+        {{"--progress", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;

@@ -233,6 +233,18 @@ void checkOutputs(const RenderOptions& options, const RenderPlan& plan) {
             if (sameFile(file, input))
                 throw RenderError("output " + quoted(file) + " is the input " + quoted(input) +
                                   "; writing it would destroy the input");
+    // The progress file is written from the first frame on, outside the staging: it must name nothing else.
+    if (!options.progress.empty() && options.progress != "-") {
+        for (const std::string& input : inputs)
+            if (sameFile(options.progress, input))
+                throw RenderError("--progress " + quoted(options.progress) + " is the input " + quoted(input) +
+                                  "; writing it would destroy the input");
+        for (const std::string& file : files)
+            if (sameFile(options.progress, file))
+                throw RenderError("--progress " + quoted(options.progress) + " is the output " + quoted(file));
+        if (options.outputKind == OutputKind::PngSequence && sameFile(options.progress, sequencePath(options.output, 0)))
+            throw RenderError("--progress " + quoted(options.progress) + " is a frame of " + quoted(options.output));
+    }
     if (options.outputKind == OutputKind::PngSequence)
         for (const std::string& input : inputs)
             for (int64_t index : {int64_t{0}, plan.input.frames - 1})
@@ -332,6 +344,11 @@ std::vector<std::string> existingOutputs(const RenderOptions& options, const Ren
         existing.push_back(options.output);
     }
     if (!options.contactSheet.empty() && exists(options.contactSheet)) existing.push_back(options.contactSheet);
+    // A pipe or a terminal named as the progress file is not something to keep.
+    struct stat progress {};
+    if (!options.progress.empty() && options.progress != "-" && stat(options.progress.c_str(), &progress) == 0 &&
+        S_ISREG(progress.st_mode))
+        existing.push_back(options.progress);
     return existing;
 }
 
