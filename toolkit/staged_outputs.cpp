@@ -1,6 +1,7 @@
 #include "toolkit/staged_outputs.h"
 
 #include "toolkit/render_error.h"
+#include "toolkit/stale_staging.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,10 +48,10 @@ void StagedOutputs::makeFolders(const std::string& finalPath) {
 }
 
 std::string StagedOutputs::stagingFolderFor(const std::string& folder) {
-    const std::string staging = (folder == "." ? std::string() : folder + "/") + ".morvanith-render-partial-" +
-                                std::to_string(getpid());
+    const std::string staging = stagingFolderName(folder, getpid());
     for (const std::string& known : stagingFolders_)
         if (known == staging) return staging;
+    recoverStaleStaging(folder);
     if (mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
         throw RenderError("cannot write in folder '" + folder + "': " + std::strerror(errno));
     stagingFolders_.push_back(staging);
@@ -96,10 +97,14 @@ void StagedOutputs::commit() {
         }
         moved.push_back({&file, backup});
     }
+    for (const std::string& folder : stagingFolders_) markCommitted(folder);
     for (const Moved& m : moved)
         if (!m.backup.empty()) std::remove(m.backup.c_str());
     committed_ = true;
-    for (const std::string& folder : stagingFolders_) rmdir(folder.c_str());
+    for (const std::string& folder : stagingFolders_) {
+        std::remove((folder + "/.committed").c_str());
+        rmdir(folder.c_str());
+    }
     stagingFolders_.clear();
     files_.clear();
 }

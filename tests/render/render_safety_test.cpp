@@ -135,6 +135,52 @@ TEST_F(FilesKept, AStreamWhoseReaderQuitsIsAnError) {
     EXPECT_EQ(probe(path("whole.mp4"))["stream.0.nb_read_frames"], "12");
 }
 
+// The id of a process that has ended.
+long endedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(FilesKept, ALaterRunCleansUpAfterRunsThatWereKilled) {
+    std::unique_ptr<render::Subprocess> killed =
+        startLongRender(tool, {"--size", "64x36", "--frames", "100000", "-o", path("f_%05d.png")});
+    killed->kill(SIGKILL);
+    EXPECT_EQ(endedWithin(*killed), 128 + SIGKILL);
+    const auto partialFolders = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : filesIn(folder))
+            if (name.rfind(".morvanith-render-partial-", 0) == 0) found.push_back(name);
+        return found;
+    };
+    ASSERT_EQ(partialFolders().size(), 1u) << "SIGKILL leaves the staging folder behind";
+
+    // Killed while committing: out.mp4 was already replaced (its older self waits as a backup), sheet.png not
+    // yet; a third run had finished its commit and only its backups were left.
+    const auto write = [](const std::string& file, const std::string& text) { std::ofstream(file) << text; };
+    const std::string cutShort = path(".morvanith-render-partial-" + std::to_string(endedProcess()));
+    const std::string completed = path(".morvanith-render-partial-" + std::to_string(endedProcess()));
+    mkdir(cutShort.c_str(), 0700);
+    mkdir(completed.c_str(), 0700);
+    write(path("out.mp4"), "newer video");
+    write(cutShort + "/out.mp4.replaced", "older video");
+    write(path("sheet.png"), "older sheet");
+    write(cutShort + "/sheet.png", "newer sheet");
+    link(path("sheet.png").c_str(), (cutShort + "/sheet.png.replaced").c_str());
+    write(path("keep.png"), "newer keep");
+    write(completed + "/keep.png.replaced", "older keep");
+    write(completed + "/.committed", "");
+
+    const ToolRun r = render({"--size", "64x36", "--frames", "2", "-q", "-o", path("later.mp4")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(partialFolders(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(path("out.mp4")), "older video") << "a commit cut short gets back what it replaced";
+    EXPECT_EQ(readFile(path("sheet.png")), "older sheet");
+    EXPECT_EQ(readFile(path("keep.png")), "newer keep") << "a completed commit keeps its files";
+    for (const std::string& name : filesIn(folder)) EXPECT_TRUE(name.rfind("f_", 0) != 0) << "left " << name;
+}
+
 using Overwriting = RenderTool;
 
 TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {

@@ -17,6 +17,7 @@
 #include "toolkit/video_encoder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -308,6 +309,12 @@ RenderReport runRender(const RenderOptions& options) {
         sinks.clear();
         checkInterrupted();
         outputs.commit();
+        // A commit is never cut short, so a stop asked for during it comes too late to keep anything from
+        // being written; the user must hear that it was.
+        if (const int signal = gStopSignal.load())
+            std::fprintf(stderr, "morvanith-render: %s came while the finished outputs were put in place: they "
+                                 "are all written\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
     } catch (const RenderError& error) {
         progress.abandon();
         // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
