@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -423,6 +423,62 @@ case_exit() {
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
   DISPLAY="" check_failure "no display"
+}
+
+# check_failure with the message it must give.
+check_failure_says() {
+  local message=$1; shift
+  local said
+  said=$(check_failure "$@") || exit 1
+  echo "$said"
+  grep -qF -- "$message" <<<"$said" || fail "expected '$message'"
+}
+
+case_takes() {
+  # --record naming a file that exists follows the render tool: -y replaces it, -n keeps it, and without
+  # either (and no terminal to ask) nothing starts.
+  echo "older take" >"$work/taken.mkv"
+  check_failure_says "exists; give -y to overwrite" "an existing --record file" --size 320x180 --record "$work/taken.mkv"
+  check_failure_says "exists and -n keeps it" "an existing --record file with -n" --size 320x180 \
+    --record "$work/taken.mkv" -n
+  [[ "$(cat "$work/taken.mkv")" == "older take" ]] || fail "--record replaced an existing file"
+  start_live --size 320x180 --window 320x180 --record "$work/taken.mkv" -y
+  settle 10
+  stop_live
+  local count
+  count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/taken.mkv")
+  at_least "${count:-0}" 3 || fail "-y gave a recording of ${count:-0} frames"
+
+  # R names its takes after the second they start in; files already holding those names (earlier takes of the
+  # same seconds) are never replaced.
+  local now stamp
+  now=$(date +%s)
+  for s in $(seq 0 180); do
+    stamp=$(date -d "@$((now + s))" +%Y%m%d-%H%M%S)
+    echo "take $stamp" >"$work/morvanith-live-$stamp.mp4"
+  done
+  start_live --size 320x180 --window 320x180 --hide-overlay
+  for take in 1 2; do
+    press r
+    wait_for 30 state_is recording 1 || fail "R does not start take $take"
+    settle 10
+    press r
+    wait_for 60 state_is recording 0 || fail "R does not stop take $take"
+  done
+  stop_live
+  local kept=0 taken=0 file
+  for file in "$work"/morvanith-live-*.mp4; do
+    if grep -q '^take ' "$file"; then
+      [[ "$(cat "$file")" == "take $(basename "$file" .mp4 | sed 's/^morvanith-live-//')" ]] || fail "$file was changed"
+      kept=$((kept + 1))
+    else
+      count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$file")
+      at_least "${count:-0}" 3 || fail "the take $file has ${count:-0} frames"
+      taken=$((taken + 1))
+    fi
+  done
+  [[ $kept -eq 181 ]] || fail "only $kept of the 181 earlier takes are kept"
+  [[ $taken -eq 2 ]] || fail "$taken new takes, not 2"
 }
 
 check_failure() {

@@ -17,6 +17,7 @@
 #include "tools/live/panel_model.h"
 #include "tools/live/panel_view.h"
 #include "tools/live/recorder.h"
+#include "tools/live/take_names.h"
 #include "tools/live/soak_driver.h"
 #include "tools/live/tap_tempo.h"
 
@@ -280,7 +281,10 @@ int Session::run() {
         lookPlan = planLookFile(options_.look, plugin_->parameters);
         lookPath_ = options_.look;
     }
-    if (!options_.record.empty()) checkRecordingName(options_.record);
+    if (!options_.record.empty()) {
+        checkRecordingName(options_.record);
+        confirmRecordingOverwrite(options_.record, options_.overwrite);
+    }
 
     int windowW = width, windowH = height;
     if (options_.windowSize) {
@@ -639,12 +643,7 @@ void Session::snapshot() {
     const std::time_t wall = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));
-    std::string path;
-    for (int n = 0;; ++n) {
-        path = options_.snapshotFolder + "/morvanith-live-" + stamp + (n ? "-" + std::to_string(n) : "") + ".png";
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0) break;
-    }
+    const std::string path = freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, "png");
     try {
         render::StagedOutputs file;
         render::writePng(file.stage(path), rgba.data(), host_->width(), host_->height(), 3);
@@ -665,7 +664,7 @@ void Session::toggleRecording() {
         const std::time_t wall = std::time(nullptr);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));
-        path = options_.snapshotFolder + "/morvanith-live-" + stamp + ".mp4";
+        path = freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, "mp4");
     }
     startRecording(path);
 }
