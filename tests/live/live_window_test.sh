@@ -368,6 +368,18 @@ case_looks() {
   wait_for 30 param_is Smear "v == $smear" || fail "--look gave Smear $(param Smear), saved $smear"
   stop_live
 
+  # A look with keys: live says it does not play them, and Ctrl+S keeps them with the session's values. A file
+  # that is not a look is not saved over.
+  printf 'Flow = 0.3\n\n[keys]\nFlow = smooth 0:0.2, 4:1\n' >"$work/keyed.look"
+  start_live --size 320x180 --hide-overlay --look "$work/keyed.look"
+  wait_for 30 grep -q "keyed.look' has keys for Flow, which play only in morvanith-render" "$work/live.out" ||
+    fail "no word that the look's keys are not played: $(cat "$work/live.out")"
+  press ctrl+s
+  wait_for 30 grep -q "saved look" "$work/live.out" || fail "Ctrl+S saved no look"
+  grep -qx 'Flow = smooth 0:0.2, 4:1' "$work/keyed.look" || fail "Ctrl+S dropped the keys: $(cat "$work/keyed.look")"
+  grep -qx 'Flow = 0.3' "$work/keyed.look" || fail "Ctrl+S lost the value: $(cat "$work/keyed.look")"
+  stop_live
+
   # morvanith-render reads the same file and gives the same values.
   [[ -n ${MORVANITH_RENDER:-} ]] || fail "MORVANITH_RENDER is not set"
   if ! "$MORVANITH_RENDER" --help | grep -q -- '--save-look'; then

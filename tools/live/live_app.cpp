@@ -319,6 +319,7 @@ int Session::run() {
                                     lookPlan.afterNextFrame.end());
     start_ = Clock::now();
     lastFrame_ = start_;
+    if (!lookPlan.keyedNames.empty()) notify(keysNotice(options_.look, lookPlan.keyedNames));
     frame();
     apply(startPlan.now);
     pendingSettings_ = startPlan.afterNextFrame;
@@ -693,9 +694,11 @@ void Session::stopRecording() {
 
 void Session::saveLook(const std::string& path) {
     try {
-        const toolkit::Look look = lookOfValues(
-            plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
-            [&](FFUInt32 i) { return host_->text(i); });
+        const toolkit::Look look = lookToSave(
+            lookOfValues(
+                plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
+                [&](FFUInt32 i) { return host_->text(i); }),
+            path);
         toolkit::saveLookFile(path, look, plugin_->identity.name + " look");
         notify("saved look " + path);
     } catch (const std::exception& failure) {
@@ -709,6 +712,7 @@ void Session::loadLook(const std::string& path) {
         apply(plan.now);
         pendingSettings_ = plan.afterNextFrame;
         notify("loaded look " + path);
+        if (!plan.keyedNames.empty()) notify(keysNotice(path, plan.keyedNames));
     } catch (const std::exception& failure) {
         notify(std::string("cannot load the look: ") + failure.what(), true);
     }
