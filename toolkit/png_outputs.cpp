@@ -49,7 +49,13 @@ PngSequence::PngSequence(StagedOutputs& outputs, std::string pattern, int width,
 
 void PngSequence::write(int64_t index, const std::vector<uint8_t>& rgba) {
     const std::string path = sequencePath(pattern_, index);
-    writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
+    try {
+        writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
+    } catch (...) {
+        // The frames before this one are whole: a recording that stops here can still keep them.
+        outputs_.drop(path);
+        throw;
+    }
 }
 
 SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,16 @@ std::string StagedOutputs::stage(const std::string& finalPath) {
     const std::string staged = stagingFolderFor(folderOf(finalPath)) + "/" + baseName(finalPath);
     files_.push_back({staged, finalPath});
     return staged;
+}
+
+void StagedOutputs::drop(const std::string& finalPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it)
+        if (it->final == finalPath) {
+            std::remove(it->staged.c_str());
+            files_.erase(std::next(it).base());
+            return;
+        }
 }
 
 void StagedOutputs::commit() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes|full-disk
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -16,8 +16,10 @@ xvfb_pid=""
 live_pid=""
 state="$work/state.txt"
 
+small_mount=""
 cleanup() {
   if [[ -n $live_pid ]]; then kill "$live_pid" 2>/dev/null || true; wait "$live_pid" 2>/dev/null || true; fi
+  if [[ -n $small_mount ]]; then umount "$small_mount" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   # LIVE_TEST_KEEP=DIR keeps the screenshots and logs of a run, for a person to look at.
   if [[ -n ${LIVE_TEST_KEEP:-} ]]; then mkdir -p "$LIVE_TEST_KEEP" && cp -r "$work"/. "$LIVE_TEST_KEEP"/; fi
@@ -435,6 +437,34 @@ case_exit() {
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
   DISPLAY="" check_failure "no display"
+}
+
+case_full_disk() {
+  # A recording into a file system that fills up: the failure shows at once (REC goes off while the session
+  # goes on), and the frames written whole before it are kept.
+  mkdir "$work/small"
+  if ! mount -t tmpfs -o size=300k tmpfs "$work/small" 2>"$work/mount.err"; then
+    echo "SKIP: cannot mount a small tmpfs to fill up: $(cat "$work/mount.err")" >&2
+    exit 77
+  fi
+  small_mount="$work/small"
+  start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/f_%05d.png"
+  wait_for 120 grep -q "recording '$work/small/f_%05d.png' stopped" "$work/live.err" ||
+    fail "the full disk was not reported while the session ran"
+  wait_for 30 state_is recording 0 || fail "REC still shows after the disk filled up"
+  grep -q "No space left on device" "$work/live.err" || fail "the reason is not given"
+  local kept
+  kept=$(sed -n "s/.*; the \([0-9]*\) frames before it are kept.*/\1/p" "$work/live.err")
+  [[ -n $kept ]] && ((kept > 0)) || fail "no frames kept"
+  settle 5
+  stop_live
+  local frame count=0
+  for frame in "$work"/small/f_*.png; do
+    identify "$frame" >/dev/null 2>&1 || fail "$frame is not a whole PNG"
+    count=$((count + 1))
+  done
+  [[ $count -eq $kept ]] || fail "$count frames on disk, $kept said to be kept"
+  [[ -z "$(ls -A "$work/small" | grep -v '^f_')" ]] || fail "left behind: $(ls -A "$work/small")"
 }
 
 # check_failure with the message it must give.

@@ -418,6 +418,8 @@ void Session::frame() {
     }
 
     if (!direct_ || frameFailed_) drawPicture(shownFramebuffer());
+    // A take that cannot be written any further stops now, not when the user next presses R.
+    if (recorder_ && recorder_->failed()) stopRecording();
     if (recorder_) recorder_->offer(seconds - recordStart_, readPicture());
     if (snapshotRequested_) {
         snapshotRequested_ = false;

@@ -100,11 +100,21 @@ void Recorder::finish() {
     if (thread_.joinable()) thread_.join();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (error_ && render::isSequencePattern(path_) && written_ > 0) {
+            outputs_.commit();
+            throw render::RenderError("recording '" + path_ + "' stopped: " + *error_ + "; the " +
+                                      std::to_string(written_) + " frames before it are kept");
+        }
         if (error_) throw render::RenderError("recording '" + path_ + "' failed: " + *error_);
     }
     if (written_ == 0) throw render::RenderError("recording '" + path_ + "' has no frames");
     sink_->finish();
     outputs_.commit();
+}
+
+bool Recorder::failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_.has_value();
 }
 
 }  // namespace live

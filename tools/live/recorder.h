@@ -41,8 +41,11 @@ public:
     const std::string& path() const { return path_; }
     // The picture at `seconds` since the recording started (rows in GL order).
     void offer(double seconds, const std::vector<uint8_t>& rgba);
-    // Completes the file; throws render::RenderError with the encoder's reason.
+    // Completes the file; throws render::RenderError with the encoder's reason. A numbered PNG sequence whose
+    // writing failed keeps the frames written whole before the failure.
     void finish();
+    // True once a frame could not be written (a full disk): the recording goes no further.
+    bool failed();
     int64_t framesWritten() const { return written_; }
 
 private:
