@@ -371,4 +371,33 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
     }
 }
 
+TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
+    mkdir(path("looks").c_str(), 0755);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--duration", "nan"}, 2, "--duration needs a finite number, not nan"},
+        {{"--start", "nan", "--frames", "2"}, 2, "--start needs a finite number, not nan"},
+        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm needs a finite number, not nan"},
+        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain needs a finite number, not nan"},
+        {{"--look", path("looks"), "--frames", "2"}, 1, "cannot read look '" + path("looks") + "': it is a folder"},
+        {{"--key", "Flow=0:0.2, 1:1", "--key", "Flow=2:0.5", "--frames", "2"}, 1,
+         "--key for \"Flow\" is given twice; give all its keys in one --key"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "64x36", "-o", path("out.mp4")});
+        const ToolRun r = render(arguments);
+        std::string joined;
+        for (const std::string& argument : c.arguments) joined += argument + " ";
+        EXPECT_EQ(r.status, c.status) << joined << describe(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
+                                                              << describe(r);
+        EXPECT_FALSE(exists(path("out.mp4"))) << joined;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace live {
@@ -96,6 +97,9 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             return 0;
         }
         options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
+        // Not a number passes every range check (each comparison with it is false).
+        if (!std::isfinite(options.bpm)) throw CLI::ValidationError("--bpm", "needs a finite number");
+        if (!std::isfinite(options.audioGain)) throw CLI::ValidationError("--audio-gain", "needs a finite number");
         if (!size.empty()) {
             options.size = parseSize(size);
             if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);

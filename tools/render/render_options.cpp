@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace render {
@@ -212,6 +213,14 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
             }
             usageError("unexpected argument '" + first + "': give one input (see --help)");
         }
+        // Not a number passes every range check (each comparison with it is false).
+        const auto finite = [](const char* name, double value) {
+            if (!std::isfinite(value)) usageError(std::string(name) + " needs a finite number, not " + std::to_string(value));
+        };
+        finite("--start", options.start);
+        if (options.duration) finite("--duration", *options.duration);
+        if (options.bpm) finite("--bpm", *options.bpm);
+        finite("--audio-gain", options.audioGain);
         if (overwrite) options.overwrite = Overwrite::Always;
         if (keep) options.overwrite = Overwrite::Never;
         if (!rate.empty()) {

@@ -194,6 +194,7 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
             }
         }
     }
+    std::vector<uint32_t> keyedByOption;
     for (const std::string& assignment : options.keys) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos)
@@ -202,11 +203,18 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
         std::string name = assignment.substr(0, equals);
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
+        toolkit::ParameterTrack track;
         try {
-            add(toolkit::resolveTrack(toolkit::parseTrack(name, assignment.substr(equals + 1)), table));
+            track = toolkit::resolveTrack(toolkit::parseTrack(name, assignment.substr(equals + 1)), table);
         } catch (const RenderError& error) {
             throw RenderError("--key: " + std::string(error.what()));
         }
+        // Two tracks for one parameter cannot both play, as in a look file.
+        for (const uint32_t keyed : keyedByOption)
+            if (keyed == track.index)
+                throw RenderError("--key for \"" + track.name + "\" is given twice; give all its keys in one --key");
+        keyedByOption.push_back(track.index);
+        add(std::move(track));
     }
     return tracks;
 }
