@@ -231,6 +231,21 @@ TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
     EXPECT_EQ(readFile(path("f_002.png")), older.at(path("f_002.png"))) << "frames the render did not make stay";
 }
 
+TEST_F(Overwriting, AShorterSequenceSaysWhichOlderFramesFollowIt) {
+    const ToolRun longer = render({"--size", "64x36", "--frames", "6", "-q", "-o", path("f_%03d.png")});
+    ASSERT_EQ(longer.status, 0) << describe(longer);
+    const ToolRun shorter = render({"--size", "64x36", "--frames", "3", "-q", "-y", "-o", path("f_%03d.png")});
+    ASSERT_EQ(shorter.status, 0) << describe(shorter);
+    EXPECT_NE(shorter.err.find("morvanith-render: warning: 3 frames of an earlier render follow these ('" +
+                               path("f_003.png") + "' to '" + path("f_005.png") + "')"),
+              std::string::npos)
+        << describe(shorter);
+    // Rendering the same length again has nothing to say.
+    const ToolRun same = render({"--size", "64x36", "--frames", "6", "-q", "-y", "-o", path("f_%03d.png")});
+    ASSERT_EQ(same.status, 0) << describe(same);
+    EXPECT_EQ(same.err, "") << describe(same);
+}
+
 TEST_F(Overwriting, MissingOutputFoldersAreMade) {
     const ToolRun r = render({"--size", "64x36", "--frames", "2", "-o", path("frames/deeper/f_%03d.png"),
                               "--contact-sheet", path("sheets/sheet.png")});

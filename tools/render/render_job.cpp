@@ -331,6 +331,15 @@ RenderReport runRender(const RenderOptions& options) {
                              "are silent in the analysis)\n",
                      input.soundPath.c_str(), soundProblem.c_str());
     progress.finish(destinationText(options));
+    // Frames of a longer earlier render are the user's to keep or remove: a shorter run does not touch them,
+    // and says so, since together they would read as one sequence.
+    if (options.outputKind == OutputKind::PngSequence) {
+        const std::vector<std::string> older = sequenceFilesFrom(options.output, written);
+        if (!older.empty())
+            std::fprintf(stderr, "morvanith-render: warning: %zu frames of an earlier render follow these ('%s' to "
+                                 "'%s'); they were left as they were\n",
+                         older.size(), older.front().c_str(), older.back().c_str());
+    }
     // A clip that ends short of its own stated length is truncated or damaged: the render is still what the
     // file holds, but the user must hear of it.
     if (input.kind == InputPlan::Kind::Video) {

@@ -341,6 +341,15 @@ RenderPlan planRender(const RenderOptions& options, const LoadedPlugin& plugin,
     return plan;
 }
 
+std::vector<std::string> sequenceFilesFrom(const std::string& pattern, int64_t first) {
+    std::vector<std::pair<int64_t, std::string>> found = sequenceFiles(pattern);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const auto& [index, path] : found)
+        if (index >= first) paths.push_back(path);
+    return paths;
+}
+
 std::vector<std::string> existingOutputs(const RenderOptions& options, const RenderPlan& plan) {
     std::vector<std::string> existing;
     if (options.outputKind == OutputKind::PngSequence) {
