@@ -62,12 +62,20 @@ SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int wid
     : outputs_(outputs), path_(std::move(path)), width_(width), height_(height), frame_(frame) {}
 
 void SingleFramePng::write(int64_t index, const std::vector<uint8_t>& rgba) {
+    if (frame_ < 0) {
+        last_ = rgba;
+        return;
+    }
     if (index != frame_) return;
     writePng(outputs_.stage(path_), rgba.data(), width_, height_, 6, path_);
     written_ = true;
 }
 
 void SingleFramePng::finish() {
+    if (frame_ < 0 && !last_.empty()) {
+        writePng(outputs_.stage(path_), last_.data(), width_, height_, 6, path_);
+        written_ = true;
+    }
     if (!written_)
         throw RenderError("the input ended before frame " + std::to_string(frame_) + "; nothing written to '" +
                           path_ + "'");

@@ -32,7 +32,8 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
     const bool withSound = !encoding.soundPath.empty();
     if (withSound) {
         if (encoding.soundStart > 0.0) command.insert(command.end(), {"-ss", seconds(encoding.soundStart)});
-        command.insert(command.end(), {"-t", seconds(encoding.duration), "-i", encoding.soundPath});
+        if (encoding.duration > 0.0) command.insert(command.end(), {"-t", seconds(encoding.duration)});
+        command.insert(command.end(), {"-i", ffmpegFile(encoding.soundPath)});
     }
     command.insert(command.end(), {"-map", "0:v:0"});
     const std::vector<std::string> video = videoArguments(encoding.codec, encoding.settings);
@@ -42,6 +43,8 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
         const std::vector<std::string> sound = soundArguments(muxer, encoding.soundCodec);
         command.insert(command.end(), sound.begin(), sound.end());
     }
+    // A video of a length not known in advance ends the sound with it.
+    if (withSound && encoding.duration <= 0.0) command.push_back("-shortest");
     // A pipe cannot be sought back into: QuickTime files on one are written as fragments.
     if (muxer == "mp4" || muxer == "mov")
         command.insert(command.end(), {"-movflags", toPipe ? "frag_keyframe+empty_moov" : "+faststart"});

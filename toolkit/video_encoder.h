@@ -28,7 +28,7 @@ struct VideoEncoding {
     std::string soundPath;
     std::string soundCodec;
     double soundStart = 0.0;  // seconds into the sound file
-    double duration = 0.0;    // of the video, to cut the sound to
+    double duration = 0.0;    // of the video, to cut the sound to; 0 when not known in advance
 };
 
 // The ffmpeg arguments for an encoding into `outputPath`; exposed for tests and the benchmark.

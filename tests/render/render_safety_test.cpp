@@ -310,6 +310,59 @@ TEST_F(InputProblems, ADamagedSoundIsTheInputsProblem) {
     EXPECT_EQ(r.err.find("encode"), std::string::npos) << describe(r);
 }
 
+TEST_F(InputProblems, ATruncatedClipIntoOnePictureIsNotASoundProblem) {
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=24:duration=2", "-f", "lavfi", "-i",
+            "sine=frequency=55:sample_rate=44100:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-shortest", "-movflags", "+faststart", path("whole.mp4")});
+    const std::string bytes = readFile(path("whole.mp4"));
+    const std::string cut = path("cut.mp4");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const ToolRun r = render({cut, "-q", "-o", path("one.png")});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("the input ended before frame 47"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find("sound"), std::string::npos) << describe(r);
+}
+
+TEST_F(InputProblems, APipeIsRefusedInOneLine) {
+    const std::string clip = clipWithSound();
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // A pipe's stream is gone once ffprobe has read it: without the refusal the tool waits for ever or
+    // finds nothing to decode.
+    const ToolRun fifo = run({"timeout", "60", tool, path("fifo"), "-q", "-o", path("out.mp4")});
+    const ToolRun substituted =
+        run({"bash", "-c", "timeout 60 \"$0\" <(cat \"$1\") -q -o \"$2\"", tool, clip, path("out.mp4")});
+    for (const ToolRun& r : {fifo, substituted}) {
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_NE(r.err.find("is a pipe, which can be read only once; save it to a file first"), std::string::npos)
+            << describe(r);
+        EXPECT_EQ(r.err.find('\n'), std::string::npos) << "one line: " << describe(r);
+    }
+    EXPECT_FALSE(exists(path("out.mp4")));
+}
+
+TEST_F(InputProblems, NamesAreFilesAndDoubleDashEndsTheOptions) {
+    const std::string clip = clipWithSound();
+    ffmpeg({"-i", clip, "-c", "copy", path("take1:final.mp4")});
+    ffmpeg({"-i", clip, "-c", "copy", path("-dash.mp4")});
+    struct Case {
+        std::string command;
+        std::string output;
+    };
+    // Relative names, as a user types them in the folder: a name with a colon is not a protocol.
+    const Case cases[] = {
+        {"take1:final.mp4 -o out:put.mp4", "out:put.mp4"},
+        {"-o dashed.mp4 -- -dash.mp4", "dashed.mp4"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run({"sh", "-c", "cd \"$1\" && exec \"$0\" --size 64x36 -q " + c.command, tool, folder});
+        ASSERT_EQ(r.status, 0) << c.command << ": " << describe(r);
+        EXPECT_EQ(probe(path(c.output))["stream.0.nb_read_frames"], "24") << c.command;
+    }
+    const ToolRun tiny = render({"--fps", "0.0004", "-o", path("tiny.mp4")});
+    EXPECT_EQ(tiny.status, 2) << describe(tiny);
+    EXPECT_NE(tiny.err.find("--fps: not a frame rate: 0.0004"), std::string::npos) << describe(tiny);
+}
+
 TEST_F(InputProblems, OutOfMemorySaysWhatToChange) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";

@@ -318,7 +318,7 @@ RenderReport runRender(const RenderOptions& options) {
     } catch (const RenderError& error) {
         progress.abandon();
         // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
-        if (!soundProblem.empty())
+        if (!soundProblem.empty() && options.outputKind == OutputKind::Video)
             throw RenderError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
                               error.what() + ")");
         throw;

@@ -202,7 +202,15 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
 
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
-        const std::vector<std::string> extras = app.remaining();
+        std::vector<std::string> extras = app.remaining();
+        // "--" ends the options, as for every other command: what follows is the input, even "-name.mp4".
+        const auto endOfOptions = std::find(extras.begin(), extras.end(), "--");
+        if (endOfOptions != extras.end()) {
+            const std::vector<std::string> after(endOfOptions + 1, extras.end());
+            extras.erase(endOfOptions, extras.end());
+            if (extras.empty() && after.size() == 1 && options.input.empty()) options.input = after.front();
+            else if (extras.empty() && !after.empty()) usageError("unexpected argument '" + after.back() + "': give one input (see --help)");
+        }
         if (!extras.empty()) {
             const std::string& first = extras.front();
             if (first.size() > 1 && first[0] == '-') {

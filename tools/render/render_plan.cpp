@@ -119,8 +119,10 @@ InputPlan planInput(const RenderOptions& options) {
     } else if (options.duration) {
         plan.frames = std::max<int64_t>(1, std::llround(*options.duration * rate));
     } else if (plan.kind == InputPlan::Kind::Video) {
-        plan.frames = std::max<int64_t>(1, plan.knownFrames);
-        plan.framesLimited = length <= 0.0;
+        // A header without a length (a browser's recording, a raw stream): until the input ends, frames
+        // counted as they come.
+        plan.frames = plan.knownFrames;
+        plan.framesLimited = false;
     } else {
         plan.frames = std::llround(kDefaultSeconds * rate);
     }
@@ -137,6 +139,9 @@ InputPlan planInput(const RenderOptions& options) {
         plan.framesLimited = true;
     }
 
+    if (plan.frames == 0 && !options.contactSheet.empty())
+        throw RenderError("--contact-sheet needs the length of " + quoted(options.input) +
+                          ", which its header does not give; give --frames or --duration");
     if (!options.audio.empty()) {
         const MediaInfo sound = probeMedia(options.audio);
         if (!sound.audio) throw RenderError(quoted(options.audio) + " has no sound (no audio stream)");
