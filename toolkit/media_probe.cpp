@@ -169,7 +169,8 @@ MediaInfo probeMedia(const std::string& path) {
         const size_t newline = errors.find_last_of('\n');
         std::string reason = newline == std::string::npos ? errors : errors.substr(newline + 1);
         // ffprobe names the file first; the message already does.
-        if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason = reason.substr(path.size() + 2);
+        const std::string named = ffmpegFile(path) + ": ";
+        if (reason.compare(0, named.size(), named) == 0) reason = reason.substr(named.size());
         if (reason.empty()) reason = "ffprobe exited with status " + std::to_string(exitStatus);
         throw RenderError("cannot read '" + path + "' as video, image or sound: " + reason);
     }

@@ -5,6 +5,8 @@
 
 #include "toolkit/subprocess.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,13 +22,18 @@ public:
 
     // Waits for the child's output to end; the reason the copy broke, empty when everything arrived.
     std::string finish();
+    // The reason the copy broke so far, without waiting.
+    std::string problem();
 
 private:
     void copy();
+    void breakOff(const std::string& reason);
 
     Subprocess& child_;
     int fd_;
+    std::mutex mutex_;
     std::string problem_;
+    std::atomic<bool> abandoned_{false};
     std::thread thread_;
 };
 

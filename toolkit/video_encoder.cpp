@@ -83,7 +83,7 @@ void VideoEncoder::fail(const std::string& what) {
 void VideoEncoder::write(int64_t, const std::vector<uint8_t>& rgba) {
     if (!ffmpeg_->writeFully(rgba.data(), rgba.size())) {
         if (relay_) {
-            const std::string problem = relay_->finish();
+            const std::string problem = relay_->problem();
             if (!problem.empty()) throw RenderError("cannot write to standard output: " + problem);
         }
         fail("ffmpeg stopped taking frames");

@@ -275,22 +275,25 @@ bool anyProcessMentions(const std::string& text) {
 }
 
 TEST_F(Signals, AStopEndsTheChildrenEvenWhenTheyBlock) {
-    // A FIFO nobody writes to: ffprobe blocks opening it, and the tool blocks reading ffprobe.
-    const std::string fifo = path("input.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A standard output nobody reads: the tool blocks writing the stream, the encoder blocks writing to the
+    // tool, the sound's decoder blocks writing to the tool's analysis. (A FIFO as the input, which once blocked
+    // ffprobe here, is now refused before any child starts.)
+    const std::string tone = sound("blocking-tone.wav", "sin(2*PI*54*t)");
     for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
-        render::Subprocess child({tool, fifo, "-o", path("out.mp4")}, render::Subprocess::Stream::Null,
-                                 render::Subprocess::Stream::Null);
+        render::Subprocess child({tool, "--size", "320x180", "--crf", "0", "--frames", "100000", "--audio", tone, "-o",
+                                  "-", "--format", "nut"},
+                                 render::Subprocess::Stream::Null, render::Subprocess::Stream::Pipe);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!anyProcessMentions(fifo) && std::chrono::steady_clock::now() < deadline)
+        while (!anyProcessMentions(tone) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Long enough for every pipe on the way to fill up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         child.kill(signal);
         EXPECT_EQ(endedWithin(child), status) << child.errorText();
         EXPECT_NE(child.errorText().find("morvanith-render: error: interrupted by"), std::string::npos)
             << child.errorText();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(anyProcessMentions(fifo)) << "a child of the tool is still running";
+        EXPECT_FALSE(anyProcessMentions(tone)) << "a child of the tool is still running";
     }
 }
 
