@@ -436,6 +436,8 @@ case_exit() {
   check_failure "a missing camera" --camera /dev/morvanith-no-camera
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
+  printf 'Nonsense = 1\n' >"$work/bad.look"
+  check_failure_says "look '$work/bad.look' line 1: " "a look with an unknown name" --look "$work/bad.look"
   DISPLAY="" check_failure "no display"
 }
 

@@ -457,6 +457,7 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
         {{"--look", path("looks"), "--frames", "2"}, 1, "cannot read look '" + path("looks") + "': it is a folder"},
         {{"--key", "Flow=0:0.2, 1:1", "--key", "Flow=2:0.5", "--frames", "2"}, 1,
          "--key for \"Flow\" is given twice; give all its keys in one --key"},
+        {{"-p", "Flow=1.0000001", "--frames", "2"}, 1, "value 1.0000001 for"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;

@@ -38,7 +38,7 @@ toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& paramet
 
 SettingsPlan planLookFile(const std::string& path, const render::ParameterTable& table) {
     const toolkit::Look look = toolkit::loadLookFile(path);
-    SettingsPlan plan = planSettings(toolkit::lookSettings(look, table, "look '" + path + "'"));
+    SettingsPlan plan = planSettings(toolkit::lookSettings(look, table, path));
     for (const toolkit::LookTrack& track : look.tracks) plan.keyedNames.push_back(track.name);
     return plan;
 }
