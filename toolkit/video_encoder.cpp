@@ -46,8 +46,14 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
     // A video of a length not known in advance ends the sound with it.
     if (withSound && encoding.duration <= 0.0) command.push_back("-shortest");
     // A pipe cannot be sought back into: QuickTime files on one are written as fragments.
-    if (muxer == "mp4" || muxer == "mov")
+    if ((muxer == "mp4" || muxer == "mov") && encoding.playableWhenCut)
+        command.insert(command.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                                       "-frag_duration", "1000000"});
+    else if (muxer == "mp4" || muxer == "mov")
         command.insert(command.end(), {"-movflags", toPipe ? "frag_keyframe+empty_moov" : "+faststart"});
+    // Matroska plays when cut, up to its last whole cluster.
+    if ((muxer == "matroska" || muxer == "webm") && encoding.playableWhenCut)
+        command.insert(command.end(), {"-cluster_time_limit", "1000"});
     command.insert(command.end(), {"-f", muxer, outputPath});
     return command;
 }

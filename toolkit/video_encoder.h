@@ -29,6 +29,9 @@ struct VideoEncoding {
     std::string soundCodec;
     double soundStart = 0.0;  // seconds into the sound file
     double duration = 0.0;    // of the video, to cut the sound to; 0 when not known in advance
+    // A file that still plays when its writing stops part way (a live take on a disk that fills up): QuickTime
+    // is written in fragments, and Matroska in clusters, of at most a second, not with one index at its end.
+    bool playableWhenCut = false;
 };
 
 // The ffmpeg arguments for an encoding into `outputPath`; exposed for tests and the benchmark.
@@ -42,6 +45,8 @@ public:
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
     void finish() override;
+    // Where the file is written until it is committed; empty for standard output.
+    const std::string& stagedPath() const { return stagedPath_; }
 
 private:
     [[noreturn]] void fail(const std::string& what);

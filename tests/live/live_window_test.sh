@@ -443,30 +443,44 @@ case_exit() {
 
 case_full_disk() {
   # A recording into a file system that fills up: the failure shows at once (REC goes off while the session
-  # goes on), and the frames written whole before it are kept.
+  # goes on), and what was written whole before it is kept: a PNG sequence's frames, and a video take cut at
+  # its last whole fragment that ffmpeg decodes to its end.
   mkdir "$work/small"
   if ! mount -t tmpfs -o size=300k tmpfs "$work/small" 2>"$work/mount.err"; then
     echo "SKIP: cannot mount a small tmpfs to fill up: $(cat "$work/mount.err")" >&2
     exit 77
   fi
   small_mount="$work/small"
-  start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/f_%05d.png"
-  wait_for 120 grep -q "recording '$work/small/f_%05d.png' stopped" "$work/live.err" ||
-    fail "the full disk was not reported while the session ran"
-  wait_for 30 state_is recording 0 || fail "REC still shows after the disk filled up"
-  grep -q "No space left on device" "$work/live.err" || fail "the reason is not given"
-  local kept
-  kept=$(sed -n "s/.*; the \([0-9]*\) frames before it are kept.*/\1/p" "$work/live.err")
-  [[ -n $kept ]] && ((kept > 0)) || fail "no frames kept"
-  settle 5
-  stop_live
-  local frame count=0
-  for frame in "$work"/small/f_*.png; do
-    identify "$frame" >/dev/null 2>&1 || fail "$frame is not a whole PNG"
-    count=$((count + 1))
+  local take kept
+  for take in f_%05d.png take.mp4 take.mkv; do
+    rm -rf "$work/small"/* "$work/small"/.[!.]* 2>/dev/null || true
+    start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/$take"
+    wait_for 120 grep -q "recording '$work/small/$take' stopped" "$work/live.err" ||
+      fail "$take: the full disk was not reported while the session ran"
+    wait_for 30 state_is recording 0 || fail "$take: REC still shows after the disk filled up"
+    grep -q "No space left on device" "$work/live.err" || fail "$take: the reason is not given"
+    kept=$(sed -n "s/.*; the \([0-9]*\) frames.* before it are kept.*/\1/p" "$work/live.err")
+    [[ -n $kept ]] && ((kept > 0)) || fail "$take: no frames kept"
+    settle 5
+    stop_live
+    if [[ $take == *.png ]]; then
+      local frame count=0
+      for frame in "$work"/small/f_*.png; do
+        identify "$frame" >/dev/null 2>&1 || fail "$frame is not a whole PNG"
+        count=$((count + 1))
+      done
+      [[ $count -eq $kept ]] || fail "$count frames on disk, $kept said to be kept"
+      [[ -z "$(ls -A "$work/small" | grep -v '^f_')" ]] || fail "left behind: $(ls -A "$work/small")"
+    else
+      [[ "$(ls -A "$work/small")" == "$take" ]] || fail "$take: left behind: $(ls -A "$work/small")"
+      local errors decoded
+      errors=$(ffmpeg -nostdin -v error -i "$work/small/$take" -f null - 2>&1) || fail "$take does not decode"
+      [[ -z $errors ]] || fail "$take does not decode whole: $errors"
+      decoded=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+        -of csv=p=0 "$work/small/$take")
+      [[ ${decoded:-0} -eq $kept ]] || fail "$take: ${decoded:-0} frames decode, $kept said to be kept"
+    fi
   done
-  [[ $count -eq $kept ]] || fail "$count frames on disk, $kept said to be kept"
-  [[ -z "$(ls -A "$work/small" | grep -v '^f_')" ]] || fail "left behind: $(ls -A "$work/small")"
 }
 
 # check_failure with the message it must give.

@@ -4,10 +4,12 @@
 #include "toolkit/png_outputs.h"
 #include "toolkit/render_error.h"
 #include "toolkit/video_encoder.h"
+#include "tools/live/kept_take.h"
 
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace live {
 namespace {
@@ -48,6 +50,8 @@ std::unique_ptr<render::FrameSink> makeRecordingSink(const std::string& path, in
         encoding.frameRate = rate;
         // Live: the encoder must keep up with the window on the same cores.
         encoding.settings.preset = "veryfast";
+        // A take cannot be played again: when the disk fills up, what was written must still play.
+        encoding.playableWhenCut = true;
         return std::make_unique<render::VideoEncoder>(encoding, outputs);
     }
     return std::make_unique<render::PngSequence>(outputs, path, width, height);
@@ -105,11 +109,31 @@ void Recorder::finish() {
             throw render::RenderError("recording '" + path_ + "' stopped: " + *error_ + "; the " +
                                       std::to_string(written_) + " frames before it are kept");
         }
-        if (error_) throw render::RenderError("recording '" + path_ + "' failed: " + *error_);
+        if (error_) {
+            const auto* video = dynamic_cast<const render::VideoEncoder*>(sink_.get());
+            if (video && written_ > 0) keepPartOfVideo(video->stagedPath());
+            throw render::RenderError("recording '" + path_ + "' failed: " + *error_);
+        }
     }
     if (written_ == 0) throw render::RenderError("recording '" + path_ + "' has no frames");
     sink_->finish();
     outputs_.commit();
+}
+
+void Recorder::keepPartOfVideo(const std::string& stagedPath) {
+    const std::string extension = render::lowerExtension(path_);
+    const KeptTake kept = keepPlayablePart(
+        stagedPath, extension == "mp4" || extension == "mov" ? TakeContainer::QuickTime : TakeContainer::Matroska,
+        rate_.value());
+    if (kept.frames == 0)
+        throw render::RenderError("recording '" + path_ + "' failed: " + *error_ +
+                                  "; nothing of it plays, so no file is left");
+    outputs_.commit();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", kept.seconds);
+    throw render::RenderError("recording '" + path_ + "' stopped: " + *error_ + "; the " +
+                              std::to_string(kept.frames) + " frames (" + seconds +
+                              " s) before it are kept");
 }
 
 bool Recorder::failed() {
