@@ -1,5 +1,6 @@
 #include "toolkit/audio_spectrum.h"
 
+#include "toolkit/media_probe.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
 
@@ -38,7 +39,7 @@ private:
             std::snprintf(seconds, sizeof seconds, "%.6f", start);
             arguments.insert(arguments.end(), {"-ss", seconds});
         }
-        arguments.insert(arguments.end(), {"-i", path, "-map", "0:a:0"});
+        arguments.insert(arguments.end(), {"-i", ffmpegFile(path), "-map", "0:a:0"});
         // An explicit mean of the channels: ffmpeg's own downmix weights them by 1/√2, which would read a
         // stereo sine 3 dB louder than the same sine in mono.
         if (channels > 1) {

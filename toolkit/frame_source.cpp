@@ -91,7 +91,10 @@ std::vector<std::string> decoderCommand(const std::string& path, const SourceFor
         std::snprintf(seconds, sizeof seconds, "%.6f", format.start);
         command.insert(command.end(), {"-ss", seconds});
     }
-    command.insert(command.end(), {"-i", path, "-map", "0:v:0", "-vf", "fps=" + rate + "," + fit + ",vflip", "-f",
+    // The first frame alone needs no constant rate, and a song's cover picture (a stream of one frame that
+    // claims 90000 fps) gives the fps filter nothing to pick.
+    const std::string resample = maxFrames == 1 && format.start <= 0.0 ? "" : "fps=" + rate + ",";
+    command.insert(command.end(), {"-i", ffmpegFile(path), "-map", "0:v:0", "-vf", resample + fit + ",vflip", "-f",
                                    "rawvideo", "-pix_fmt", "rgba"});
     if (maxFrames > 0) command.insert(command.end(), {"-frames:v", std::to_string(maxFrames)});
     command.push_back("pipe:1");

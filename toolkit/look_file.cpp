@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -264,6 +265,10 @@ Look parseLook(const std::string& text, const std::string& source) {
 }
 
 Look loadLookFile(const std::string& path) {
+    // A folder opens as a stream that reads as empty, which would pass for a look of defaults.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        throw ToolError("cannot read look '" + path + "': it is a folder");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ToolError("cannot read look '" + path + "': " + std::strerror(errno));
     std::ostringstream text;

@@ -102,6 +102,8 @@ std::optional<Rational> parseRate(const std::string& text) {
     if (end == text.c_str() || *end != '\0' || !(value > 0.0) || value > 1000.0) return std::nullopt;
     const double whole = std::round(value);
     if (std::fabs(value - whole) < 1e-9) return Rational{static_cast<int>(whole), 1};
+    // Thousandths are the finest step: a rate below one of them has no frame to give.
+    if (std::lround(value * 1000.0) < 1) return std::nullopt;
     return Rational{static_cast<int>(std::lround(value * 1000.0)), 1000};
 }
 
@@ -115,11 +117,15 @@ MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
         info.formatName = text(*format, "format_name");
         info.duration = number(*format, "duration");
     }
+    bool coverArt = false;
     const auto streams = probe.find("streams");
     if (streams != probe.end() && streams->is_array()) {
         for (const json& stream : *streams) {
             const std::string type = text(stream, "codec_type");
             if (type == "video" && !info.video) {
+                if (const auto disposition = stream.find("disposition");
+                    disposition != stream.end() && disposition->is_object())
+                    coverArt = number(*disposition, "attached_pic") == 1.0;
                 VideoStream video;
                 video.width = static_cast<int>(number(stream, "width"));
                 video.height = static_cast<int>(number(stream, "height"));
@@ -141,25 +147,30 @@ MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
         }
     }
     // Image formats come either through the image2 demuxer (by extension) or one of the *_pipe demuxers
-    // (by content).
-    info.isStill = info.video && (info.formatName == "image2" || endsWith(info.formatName, "_pipe"));
+    // (by content); a music file's cover art is one picture too, whatever rate its stream claims.
+    info.isStill = info.video && (info.formatName == "image2" || endsWith(info.formatName, "_pipe") || coverArt);
     return info;
 }
+
+std::string ffmpegFile(const std::string& path) { return "file:" + path; }
 
 MediaInfo probeMedia(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) throw ToolError("'" + path + "' does not exist");
     if (S_ISDIR(status.st_mode)) throw ToolError("'" + path + "' is a folder, not a media file");
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        throw ToolError("'" + path + "' is a pipe, which can be read only once; save it to a file first");
     int exitStatus = 0;
     std::string errors;
     const std::string output = runAndCapture(
-        {"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format", "--", path},
+        {"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format", "--", ffmpegFile(path)},
         exitStatus, &errors);
     if (exitStatus != 0) {
         const size_t newline = errors.find_last_of('\n');
         std::string reason = newline == std::string::npos ? errors : errors.substr(newline + 1);
         // ffprobe names the file first; the message already does.
-        if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason = reason.substr(path.size() + 2);
+        const std::string named = ffmpegFile(path) + ": ";
+        if (reason.compare(0, named.size(), named) == 0) reason = reason.substr(named.size());
         if (reason.empty()) reason = "ffprobe exited with status " + std::to_string(exitStatus);
         throw ToolError("cannot read '" + path + "' as video, image or sound: " + reason);
     }

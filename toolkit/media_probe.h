@@ -47,8 +47,12 @@ struct MediaInfo {
     bool isStill = false;
 };
 
-// Throws ToolError for a missing file or one ffprobe cannot read.
+// Throws ToolError for a missing file or one ffprobe cannot read, and for a pipe: its stream would be
+// read once to probe it and is gone when the decoder comes.
 MediaInfo probeMedia(const std::string& path);
+
+// A local file as ffmpeg and ffprobe must be given it: "take1:final.mp4" would otherwise name a protocol.
+std::string ffmpegFile(const std::string& path);
 
 // Parses ffprobe's JSON output (-of json -show_streams -show_format); exposed for tests. Throws ToolError
 // when it is not JSON.

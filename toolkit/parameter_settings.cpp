@@ -45,9 +45,14 @@ std::string quotedList(const std::vector<std::string>& names) {
     return text;
 }
 
+// The shortest text that reads back as the same float: "%g" alone would print 1.0000001 as 1 and then call
+// it outside 0 .. 1.
 std::string number(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
     return text;
 }
 

@@ -49,19 +49,33 @@ PngSequence::PngSequence(StagedOutputs& outputs, std::string pattern, int width,
 
 void PngSequence::write(int64_t index, const std::vector<uint8_t>& rgba) {
     const std::string path = sequencePath(pattern_, index);
-    writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
+    try {
+        writePng(outputs_.stage(path), rgba.data(), width_, height_, kSequenceCompression, path);
+    } catch (...) {
+        // The frames before this one are whole: a recording that stops here can still keep them.
+        outputs_.drop(path);
+        throw;
+    }
 }
 
 SingleFramePng::SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame)
     : outputs_(outputs), path_(std::move(path)), width_(width), height_(height), frame_(frame) {}
 
 void SingleFramePng::write(int64_t index, const std::vector<uint8_t>& rgba) {
+    if (frame_ < 0) {
+        last_ = rgba;
+        return;
+    }
     if (index != frame_) return;
     writePng(outputs_.stage(path_), rgba.data(), width_, height_, 6, path_);
     written_ = true;
 }
 
 void SingleFramePng::finish() {
+    if (frame_ < 0 && !last_.empty()) {
+        writePng(outputs_.stage(path_), last_.data(), width_, height_, 6, path_);
+        written_ = true;
+    }
     if (!written_)
         throw ToolError("the input ended before frame " + std::to_string(frame_) + "; nothing written to '" +
                           path_ + "'");

@@ -31,7 +31,8 @@ private:
     int height_;
 };
 
-// The PNG of one frame; the others pass by.
+// The PNG of one frame; the others pass by. A negative frame number is the last one of an input whose length
+// is not known in advance.
 class SingleFramePng final : public FrameSink {
 public:
     SingleFramePng(StagedOutputs& outputs, std::string path, int width, int height, int64_t frame);
@@ -44,8 +45,9 @@ private:
     std::string path_;
     int width_;
     int height_;
-    int64_t frame_;
+    int64_t frame_;  // negative: the last frame, whichever that is
     bool written_ = false;
+    std::vector<uint8_t> last_;
 };
 
 // Frame indexes a sheet of `tiles` shows from a render of `frames` frames: first and last included, the rest

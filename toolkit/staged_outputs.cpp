@@ -1,13 +1,14 @@
 #include "toolkit/staged_outputs.h"
 
 #include "toolkit/tool_error.h"
+#include "toolkit/stale_staging.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,43 +23,6 @@ std::string baseName(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
-}
-
-const char kStagingPrefix[] = ".morvanith-render-partial-";
-
-// A staging folder left by a run that died (a plug-in that crashed, a kill -9) is cleared by the next run into
-// the same folder. One that still holds the second name of a replaced file is kept: that run died while
-// committing, and the file it names may be the only copy of what was there before.
-void clearStaleStaging(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(kStagingPrefix, 0) != 0) continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + sizeof kStagingPrefix - 1, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        stale.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-    for (const std::string& staging : stale) {
-        DIR* inside = opendir(staging.c_str());
-        if (!inside) continue;
-        std::vector<std::string> files;
-        bool keep = false;
-        while (dirent* entry = readdir(inside)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".replaced") == 0) keep = true;
-            files.push_back(staging + "/" + name);
-        }
-        closedir(inside);
-        if (keep) continue;
-        for (const std::string& file : files) std::remove(file.c_str());
-        rmdir(staging.c_str());
-    }
 }
 
 }  // namespace
@@ -87,11 +51,10 @@ void StagedOutputs::makeFolders(const std::string& finalPath) {
 }
 
 std::string StagedOutputs::stagingFolderFor(const std::string& folder) {
-    const std::string staging = (folder == "." ? std::string() : folder + "/") + kStagingPrefix +
-                                std::to_string(getpid());
+    const std::string staging = stagingFolderName(folder, getpid());
     for (const std::string& known : stagingFolders_)
         if (known == staging) return staging;
-    clearStaleStaging(folder);
+    recoverStaleStaging(folder);
     if (mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
         throw ToolError("cannot write in folder '" + folder + "': " + std::strerror(errno));
     stagingFolders_.push_back(staging);
@@ -103,6 +66,16 @@ std::string StagedOutputs::stage(const std::string& finalPath) {
     const std::string staged = stagingFolderFor(folderOf(finalPath)) + "/" + baseName(finalPath);
     files_.push_back({staged, finalPath});
     return staged;
+}
+
+void StagedOutputs::drop(const std::string& finalPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it)
+        if (it->final == finalPath) {
+            std::remove(it->staged.c_str());
+            files_.erase(std::next(it).base());
+            return;
+        }
 }
 
 void StagedOutputs::commit() {
@@ -137,10 +110,14 @@ void StagedOutputs::commit() {
         }
         moved.push_back({&file, backup});
     }
+    for (const std::string& folder : stagingFolders_) markCommitted(folder);
     for (const Moved& m : moved)
         if (!m.backup.empty()) std::remove(m.backup.c_str());
     committed_ = true;
-    for (const std::string& folder : stagingFolders_) rmdir(folder.c_str());
+    for (const std::string& folder : stagingFolders_) {
+        std::remove((folder + "/.committed").c_str());
+        rmdir(folder.c_str());
+    }
     stagingFolders_.clear();
     files_.clear();
 }

@@ -21,6 +21,8 @@ public:
     void makeFolders(const std::string& finalPath);
     // The path to write `finalPath`'s contents to. Throws ToolError when the staging folder cannot be made.
     std::string stage(const std::string& finalPath);
+    // Forgets the file staged last for `finalPath` and removes it: a write into it that failed half way.
+    void drop(const std::string& finalPath);
     // Moves every staged file to its destination. All or none: when one cannot be moved, those moved already
     // go back and the files they replaced are restored. Throws ToolError.
     void commit();

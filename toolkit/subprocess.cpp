@@ -40,9 +40,14 @@ void unregisterChild(pid_t pid) {
     }
 }
 
+std::atomic<bool> gAllChildrenKilled{false};
+
 }  // namespace
 
+bool allChildrenKilled() { return gAllChildrenKilled.load(); }
+
 void killAllChildren() {
+    gAllChildrenKilled.store(true);
     for (std::atomic<pid_t>& slot : gChildren) {
         const pid_t pid = slot.load();
         if (pid > 0) ::kill(pid, SIGKILL);

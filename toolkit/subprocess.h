@@ -51,6 +51,9 @@ private:
 // child blocked on its input (a FIFO nobody writes) would otherwise keep the tool's reads blocked for ever.
 // Async-signal-safe: for signal handlers.
 void killAllChildren();
+// True once killAllChildren() has run: the tool is stopping, and a thread waiting on something outside it (a
+// reader of its standard output) must give up.
+bool allChildrenKilled();
 
 // Runs a child to completion and returns its standard output; `status` receives its exit status.
 std::string runAndCapture(const std::vector<std::string>& arguments, int& status, std::string* errorText = nullptr);

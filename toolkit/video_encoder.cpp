@@ -1,9 +1,11 @@
 #include "toolkit/video_encoder.h"
 
+#include "toolkit/encoded_video_check.h"
 #include "toolkit/tool_error.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace toolkit {
 namespace {
@@ -30,7 +32,8 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
     const bool withSound = !encoding.soundPath.empty();
     if (withSound) {
         if (encoding.soundStart > 0.0) command.insert(command.end(), {"-ss", seconds(encoding.soundStart)});
-        command.insert(command.end(), {"-t", seconds(encoding.duration), "-i", encoding.soundPath});
+        if (encoding.duration > 0.0) command.insert(command.end(), {"-t", seconds(encoding.duration)});
+        command.insert(command.end(), {"-i", ffmpegFile(encoding.soundPath)});
     }
     command.insert(command.end(), {"-map", "0:v:0"});
     const std::vector<std::string> video = videoArguments(encoding.codec, encoding.settings);
@@ -40,9 +43,17 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
         const std::vector<std::string> sound = soundArguments(muxer, encoding.soundCodec);
         command.insert(command.end(), sound.begin(), sound.end());
     }
+    // A video of a length not known in advance ends the sound with it.
+    if (withSound && encoding.duration <= 0.0) command.push_back("-shortest");
     // A pipe cannot be sought back into: QuickTime files on one are written as fragments.
-    if (muxer == "mp4" || muxer == "mov")
+    if ((muxer == "mp4" || muxer == "mov") && encoding.playableWhenCut)
+        command.insert(command.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                                       "-frag_duration", "1000000"});
+    else if (muxer == "mp4" || muxer == "mov")
         command.insert(command.end(), {"-movflags", toPipe ? "frag_keyframe+empty_moov" : "+faststart"});
+    // Matroska plays when cut, up to its last whole cluster.
+    if ((muxer == "matroska" || muxer == "webm") && encoding.playableWhenCut)
+        command.insert(command.end(), {"-cluster_time_limit", "1000"});
     command.insert(command.end(), {"-f", muxer, outputPath});
     return command;
 }
@@ -50,14 +61,18 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
 VideoEncoder::VideoEncoder(const VideoEncoding& encoding, StagedOutputs& outputs) : encoding_(encoding) {
     if (encoding.path == "-") {
         ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, "pipe:1"), Subprocess::Stream::Pipe,
-                                               Subprocess::Stream::Inherit);
+                                               Subprocess::Stream::Pipe);
+        relay_ = std::make_unique<StreamRelay>(*ffmpeg_, STDOUT_FILENO);
         return;
     }
-    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, outputs.stage(encoding.path)),
+    stagedPath_ = outputs.stage(encoding.path);
+    // A local path, never a protocol: "take1:final.mp4" is a file name.
+    ffmpeg_ = std::make_unique<Subprocess>(encoderCommand(encoding_, "file:" + stagedPath_),
                                            Subprocess::Stream::Pipe, Subprocess::Stream::Null);
 }
 
 VideoEncoder::~VideoEncoder() {
+    relay_.reset();
     if (ffmpeg_) {
         ffmpeg_->kill();
         ffmpeg_->wait();
@@ -72,17 +87,27 @@ void VideoEncoder::fail(const std::string& what) {
 }
 
 void VideoEncoder::write(int64_t, const std::vector<uint8_t>& rgba) {
-    if (!ffmpeg_->writeFully(rgba.data(), rgba.size())) fail("ffmpeg stopped taking frames");
+    if (!ffmpeg_->writeFully(rgba.data(), rgba.size())) {
+        if (relay_) {
+            const std::string problem = relay_->problem();
+            if (!problem.empty()) throw ToolError("cannot write to standard output: " + problem);
+        }
+        fail("ffmpeg stopped taking frames");
+    }
+    ++framesSent_;
 }
 
 void VideoEncoder::finish() {
     ffmpeg_->closeInput();
+    const std::string relayProblem = relay_ ? relay_->finish() : std::string();
     const int status = ffmpeg_->wait();
-    if (status != 0) {
-        const std::string reason = ffmpeg_->lastErrorLine();
+    if (!relayProblem.empty()) throw ToolError("cannot write to standard output: " + relayProblem);
+    // ffmpeg runs with "-v error": anything it printed is a failure, whatever its exit status says.
+    const std::string reason = ffmpeg_->lastErrorLine();
+    if (status != 0 || !reason.empty())
         throw ToolError("cannot encode '" + encoding_.path + "': " +
                           (reason.empty() ? "ffmpeg exited with status " + std::to_string(status) : reason));
-    }
+    if (!stagedPath_.empty()) checkWholeVideo(stagedPath_, encoding_.path, framesSent_);
 }
 
 }  // namespace toolkit

@@ -7,6 +7,7 @@
 #include "toolkit/frame_sink.h"
 #include "toolkit/media_probe.h"
 #include "toolkit/staged_outputs.h"
+#include "toolkit/stream_relay.h"
 #include "toolkit/subprocess.h"
 
 #include <memory>
@@ -27,7 +28,10 @@ struct VideoEncoding {
     std::string soundPath;
     std::string soundCodec;
     double soundStart = 0.0;  // seconds into the sound file
-    double duration = 0.0;    // of the video, to cut the sound to
+    double duration = 0.0;    // of the video, to cut the sound to; 0 when not known in advance
+    // A file that still plays when its writing stops part way (a live take on a disk that fills up): QuickTime
+    // is written in fragments, and Matroska in clusters, of at most a second, not with one index at its end.
+    bool playableWhenCut = false;
 };
 
 // The ffmpeg arguments for an encoding into `outputPath`; exposed for tests and the benchmark.
@@ -41,12 +45,17 @@ public:
 
     void write(int64_t index, const std::vector<uint8_t>& rgba) override;
     void finish() override;
+    // Where the file is written until it is committed; empty for standard output.
+    const std::string& stagedPath() const { return stagedPath_; }
 
 private:
     [[noreturn]] void fail(const std::string& what);
 
     VideoEncoding encoding_;
+    std::string stagedPath_;  // empty for standard output
+    int64_t framesSent_ = 0;
     std::unique_ptr<Subprocess> ffmpeg_;
+    std::unique_ptr<StreamRelay> relay_;  // standard output only
 };
 
 }  // namespace toolkit

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes|full-disk
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -16,8 +16,10 @@ xvfb_pid=""
 live_pid=""
 state="$work/state.txt"
 
+small_mount=""
 cleanup() {
   if [[ -n $live_pid ]]; then kill "$live_pid" 2>/dev/null || true; wait "$live_pid" 2>/dev/null || true; fi
+  if [[ -n $small_mount ]]; then umount "$small_mount" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   # LIVE_TEST_KEEP=DIR keeps the screenshots and logs of a run, for a person to look at.
   if [[ -n ${LIVE_TEST_KEEP:-} ]]; then mkdir -p "$LIVE_TEST_KEEP" && cp -r "$work"/. "$LIVE_TEST_KEEP"/; fi
@@ -386,6 +388,18 @@ case_looks() {
   wait_for 30 param_is Smear "v == $smear" || fail "--look gave Smear $(param Smear), saved $smear"
   stop_live
 
+  # A look with keys: live says it does not play them, and Ctrl+S keeps them with the session's values. A file
+  # that is not a look is not saved over.
+  printf 'Flow = 0.3\n\n[keys]\nFlow = smooth 0:0.2, 4:1\n' >"$work/keyed.look"
+  start_live --size 320x180 --hide-overlay --look "$work/keyed.look"
+  wait_for 30 grep -q "keyed.look' has keys for Flow, which play only in morvanith-render" "$work/live.out" ||
+    fail "no word that the look's keys are not played: $(cat "$work/live.out")"
+  press ctrl+s
+  wait_for 30 grep -q "saved look" "$work/live.out" || fail "Ctrl+S saved no look"
+  grep -qx 'Flow = smooth 0:0.2, 4:1' "$work/keyed.look" || fail "Ctrl+S dropped the keys: $(cat "$work/keyed.look")"
+  grep -qx 'Flow = 0.3' "$work/keyed.look" || fail "Ctrl+S lost the value: $(cat "$work/keyed.look")"
+  stop_live
+
   # morvanith-render reads the same file and gives the same values.
   [[ -n ${MORVANITH_RENDER:-} ]] || fail "MORVANITH_RENDER is not set"
   if ! "$MORVANITH_RENDER" --help | grep -q -- '--save-look'; then
@@ -457,7 +471,107 @@ case_exit() {
   check_failure "a missing camera" --camera /dev/morvanith-no-camera
   check_failure "a missing video" "$work/missing.mp4"
   check_failure "a bad size" --size 641x360
+  printf 'Nonsense = 1\n' >"$work/bad.look"
+  check_failure_says "look '$work/bad.look' line 1: " "a look with an unknown name" --look "$work/bad.look"
   DISPLAY="" check_failure "no display"
+}
+
+case_full_disk() {
+  # A recording into a file system that fills up: the failure shows at once (REC goes off while the session
+  # goes on), and what was written whole before it is kept: a PNG sequence's frames, and a video take cut at
+  # its last whole fragment that ffmpeg decodes to its end.
+  mkdir "$work/small"
+  if ! mount -t tmpfs -o size=300k tmpfs "$work/small" 2>"$work/mount.err"; then
+    echo "SKIP: cannot mount a small tmpfs to fill up: $(cat "$work/mount.err")" >&2
+    exit 77
+  fi
+  small_mount="$work/small"
+  local take kept
+  for take in f_%05d.png take.mp4 take.mkv; do
+    rm -rf "$work/small"/* "$work/small"/.[!.]* 2>/dev/null || true
+    start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/$take"
+    wait_for 120 grep -q "recording '$work/small/$take' stopped" "$work/live.err" ||
+      fail "$take: the full disk was not reported while the session ran"
+    wait_for 30 state_is recording 0 || fail "$take: REC still shows after the disk filled up"
+    grep -q "No space left on device" "$work/live.err" || fail "$take: the reason is not given"
+    kept=$(sed -n "s/.*; the \([0-9]*\) frames.* before it are kept.*/\1/p" "$work/live.err")
+    [[ -n $kept ]] && ((kept > 0)) || fail "$take: no frames kept"
+    settle 5
+    stop_live
+    if [[ $take == *.png ]]; then
+      local frame count=0
+      for frame in "$work"/small/f_*.png; do
+        identify "$frame" >/dev/null 2>&1 || fail "$frame is not a whole PNG"
+        count=$((count + 1))
+      done
+      [[ $count -eq $kept ]] || fail "$count frames on disk, $kept said to be kept"
+      [[ -z "$(ls -A "$work/small" | grep -v '^f_')" ]] || fail "left behind: $(ls -A "$work/small")"
+    else
+      [[ "$(ls -A "$work/small")" == "$take" ]] || fail "$take: left behind: $(ls -A "$work/small")"
+      local errors decoded
+      errors=$(ffmpeg -nostdin -v error -i "$work/small/$take" -f null - 2>&1) || fail "$take does not decode"
+      [[ -z $errors ]] || fail "$take does not decode whole: $errors"
+      decoded=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+        -of csv=p=0 "$work/small/$take")
+      [[ ${decoded:-0} -eq $kept ]] || fail "$take: ${decoded:-0} frames decode, $kept said to be kept"
+    fi
+  done
+}
+
+# check_failure with the message it must give.
+check_failure_says() {
+  local message=$1; shift
+  local said
+  said=$(check_failure "$@") || exit 1
+  echo "$said"
+  grep -qF -- "$message" <<<"$said" || fail "expected '$message'"
+}
+
+case_takes() {
+  # --record naming a file that exists follows the render tool: -y replaces it, -n keeps it, and without
+  # either (and no terminal to ask) nothing starts.
+  echo "older take" >"$work/taken.mkv"
+  check_failure_says "exists; give -y to overwrite" "an existing --record file" --size 320x180 --record "$work/taken.mkv"
+  check_failure_says "exists and -n keeps it" "an existing --record file with -n" --size 320x180 \
+    --record "$work/taken.mkv" -n
+  [[ "$(cat "$work/taken.mkv")" == "older take" ]] || fail "--record replaced an existing file"
+  start_live --size 320x180 --window 320x180 --record "$work/taken.mkv" -y
+  settle 10
+  stop_live
+  local count
+  count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/taken.mkv")
+  at_least "${count:-0}" 3 || fail "-y gave a recording of ${count:-0} frames"
+
+  # R names its takes after the second they start in; files already holding those names (earlier takes of the
+  # same seconds) are never replaced.
+  local now stamp
+  now=$(date +%s)
+  for s in $(seq 0 180); do
+    stamp=$(date -d "@$((now + s))" +%Y%m%d-%H%M%S)
+    echo "take $stamp" >"$work/morvanith-live-$stamp.mp4"
+  done
+  start_live --size 320x180 --window 320x180 --hide-overlay
+  for take in 1 2; do
+    press r
+    wait_for 30 state_is recording 1 || fail "R does not start take $take"
+    settle 10
+    press r
+    wait_for 60 state_is recording 0 || fail "R does not stop take $take"
+  done
+  stop_live
+  local kept=0 taken=0 file
+  for file in "$work"/morvanith-live-*.mp4; do
+    if grep -q '^take ' "$file"; then
+      [[ "$(cat "$file")" == "take $(basename "$file" .mp4 | sed 's/^morvanith-live-//')" ]] || fail "$file was changed"
+      kept=$((kept + 1))
+    else
+      count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$file")
+      at_least "${count:-0}" 3 || fail "the take $file has ${count:-0} frames"
+      taken=$((taken + 1))
+    fi
+  done
+  [[ $kept -eq 181 ]] || fail "only $kept of the 181 earlier takes are kept"
+  [[ $taken -eq 2 ]] || fail "$taken new takes, not 2"
 }
 
 check_failure() {

@@ -190,4 +190,52 @@ TEST_F(Timing, ATruncatedInputIsReportedAndRenderedAsFarAsItGoes) {
     EXPECT_EQ(fine.err.find("warning"), std::string::npos) << describe(fine);
 }
 
+TEST_F(Timing, AnInputWithoutAStatedLengthIsRenderedToItsEnd) {
+    // A WebM written to a pipe has no duration in its header, as a browser's MediaRecorder writes it; a raw
+    // H.264 stream has no header at all. The length is known only at the end.
+    struct Case {
+        std::string name;
+        std::vector<std::string> encoding;
+        int frames;
+    };
+    const Case cases[] = {
+        {"recorded.webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-f", "webm"}, 75},
+        {"raw.h264", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "h264"}, 25},
+    };
+    for (const Case& c : cases) {
+        const std::string clip = path(c.name);
+        std::string command = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x90:rate=25:duration=" +
+                              std::to_string(c.frames / 25);
+        for (const std::string& argument : c.encoding) command += " " + argument;
+        const ToolRun made = run({"sh", "-c", command + " pipe:1 > '" + clip + "'"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        ASSERT_EQ(probe(clip)["format.duration"], "N/A") << c.name << ": the clip must state no length";
+        const ToolRun r = render({clip, "-o", path("out.mp4"), "-y"});
+        ASSERT_EQ(r.status, 0) << c.name << ": " << describe(r);
+        EXPECT_EQ(probe(path("out.mp4"))["stream.0.nb_read_frames"], std::to_string(c.frames)) << c.name;
+        EXPECT_NE(r.err.find(std::to_string(c.frames) + " frames in"), std::string::npos) << c.name << describe(r);
+        // Its last frame, without knowing in advance which one that is.
+        const ToolRun last = render({clip, "-q", "-o", path("last.png"), "-y"});
+        ASSERT_EQ(last.status, 0) << c.name << ": " << describe(last);
+        const ToolRun numbered = render({clip, "-q", "--frame", std::to_string(c.frames - 1), "-o",
+                                         path("numbered.png"), "-y"});
+        ASSERT_EQ(numbered.status, 0) << c.name << ": " << describe(numbered);
+        EXPECT_EQ(largestDifference(toolkit::readPng(path("last.png")), toolkit::readPng(path("numbered.png"))), 0)
+            << c.name;
+    }
+}
+
+TEST_F(Timing, ASongsCoverArtIsAStillUnderItsSound) {
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=120x80:rate=1", "-frames:v", "1", path("cover.png")});
+    const std::string song = path("song.mp3");
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=55:sample_rate=44100:duration=1", "-i", path("cover.png"), "-map",
+            "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", song});
+    const ToolRun r = render({song, "--fps", "24", "--duration", "0.5", "-o", path("out.mp4")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    auto info = probe(path("out.mp4"));
+    EXPECT_EQ(info["stream.0.nb_read_frames"], "12");
+    EXPECT_EQ(info["stream.0.width"], "120");
+    EXPECT_EQ(info["stream.1.codec_type"], "audio") << "the song goes along";
+}
+
 }  // namespace

@@ -106,6 +106,81 @@ TEST_F(FilesKept, AFailedWriteChangesNoOutput) {
     EXPECT_GT(readFile(path("sheet.png")).size(), 48u * 1024) << "the sheet is what the limit stopped";
 }
 
+// ffmpeg prints a write that fails in its trailer and still exits 0; Matroska keeps its clusters in memory
+// until then, so a small limit fails exactly there.
+TEST_F(FilesKept, AVideoCutShortAtItsEndDoesNotReplaceTheOlderOne) {
+    for (const std::string output : {"old.mkv", "old.webm"}) {
+        std::ofstream(path(output)) << "older video";
+        const ToolRun r = renderWithFileLimit(4, {"--size", "160x90", "--frames", "12", "-y", "-o", path(output)});
+        EXPECT_EQ(r.status, 1) << output << ": " << describe(r);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << output << ": " << describe(r);
+        EXPECT_TRUE(readFile(path(output)) == "older video") << output << " was replaced";
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{output}) << output << ": nothing but the older file";
+        std::remove(path(output).c_str());
+    }
+}
+
+TEST_F(FilesKept, AStreamWhoseReaderQuitsIsAnError) {
+    // Lossless frames make a stream far larger than a pipe holds, so the reader is gone before the end.
+    const std::string command = "set -o pipefail; \"$0\" \"$@\" | head -c 1000 > /dev/null";
+    const ToolRun r = run({"bash", "-c", command, tool, "--size", "320x180", "--frames", "12", "--crf", "0", "-q",
+                           "-o", "-", "--format", "mp4"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("morvanith-render: error: cannot write to standard output: Broken pipe"), std::string::npos)
+        << describe(r);
+    // Read to its end, the same stream is whole.
+    const ToolRun whole = run({"bash", "-c", "set -o pipefail; \"$0\" \"$@\" > '" + path("whole.mp4") + "'", tool,
+                               "--size", "320x180", "--frames", "12", "--crf", "0", "-q", "-o", "-", "--format", "mp4"});
+    ASSERT_EQ(whole.status, 0) << describe(whole);
+    EXPECT_EQ(probe(path("whole.mp4"))["stream.0.nb_read_frames"], "12");
+}
+
+// The id of a process that has ended.
+long endedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(FilesKept, ALaterRunCleansUpAfterRunsThatWereKilled) {
+    std::unique_ptr<toolkit::Subprocess> killed =
+        startLongRender(tool, {"--size", "64x36", "--frames", "100000", "-o", path("f_%05d.png")});
+    killed->kill(SIGKILL);
+    EXPECT_EQ(endedWithin(*killed), 128 + SIGKILL);
+    const auto partialFolders = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : filesIn(folder))
+            if (name.rfind(".morvanith-render-partial-", 0) == 0) found.push_back(name);
+        return found;
+    };
+    ASSERT_EQ(partialFolders().size(), 1u) << "SIGKILL leaves the staging folder behind";
+
+    // Killed while committing: out.mp4 was already replaced (its older self waits as a backup), sheet.png not
+    // yet; a third run had finished its commit and only its backups were left.
+    const auto write = [](const std::string& file, const std::string& text) { std::ofstream(file) << text; };
+    const std::string cutShort = path(".morvanith-render-partial-" + std::to_string(endedProcess()));
+    const std::string completed = path(".morvanith-render-partial-" + std::to_string(endedProcess()));
+    mkdir(cutShort.c_str(), 0700);
+    mkdir(completed.c_str(), 0700);
+    write(path("out.mp4"), "newer video");
+    write(cutShort + "/out.mp4.replaced", "older video");
+    write(path("sheet.png"), "older sheet");
+    write(cutShort + "/sheet.png", "newer sheet");
+    link(path("sheet.png").c_str(), (cutShort + "/sheet.png.replaced").c_str());
+    write(path("keep.png"), "newer keep");
+    write(completed + "/keep.png.replaced", "older keep");
+    write(completed + "/.committed", "");
+
+    const ToolRun r = render({"--size", "64x36", "--frames", "2", "-q", "-o", path("later.mp4")});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(partialFolders(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(path("out.mp4")), "older video") << "a commit cut short gets back what it replaced";
+    EXPECT_EQ(readFile(path("sheet.png")), "older sheet");
+    EXPECT_EQ(readFile(path("keep.png")), "newer keep") << "a completed commit keeps its files";
+    for (const std::string& name : filesIn(folder)) EXPECT_TRUE(name.rfind("f_", 0) != 0) << "left " << name;
+}
+
 using Overwriting = RenderTool;
 
 TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
@@ -156,6 +231,21 @@ TEST_F(Overwriting, FollowsYesNoAndAsksOnlyATerminal) {
     EXPECT_EQ(readFile(path("f_002.png")), older.at(path("f_002.png"))) << "frames the render did not make stay";
 }
 
+TEST_F(Overwriting, AShorterSequenceSaysWhichOlderFramesFollowIt) {
+    const ToolRun longer = render({"--size", "64x36", "--frames", "6", "-q", "-o", path("f_%03d.png")});
+    ASSERT_EQ(longer.status, 0) << describe(longer);
+    const ToolRun shorter = render({"--size", "64x36", "--frames", "3", "-q", "-y", "-o", path("f_%03d.png")});
+    ASSERT_EQ(shorter.status, 0) << describe(shorter);
+    EXPECT_NE(shorter.err.find("morvanith-render: warning: 3 frames of an earlier render follow these ('" +
+                               path("f_003.png") + "' to '" + path("f_005.png") + "')"),
+              std::string::npos)
+        << describe(shorter);
+    // Rendering the same length again has nothing to say.
+    const ToolRun same = render({"--size", "64x36", "--frames", "6", "-q", "-y", "-o", path("f_%03d.png")});
+    ASSERT_EQ(same.status, 0) << describe(same);
+    EXPECT_EQ(same.err, "") << describe(same);
+}
+
 TEST_F(Overwriting, MissingOutputFoldersAreMade) {
     const ToolRun r = render({"--size", "64x36", "--frames", "2", "-o", path("frames/deeper/f_%03d.png"),
                               "--contact-sheet", path("sheets/sheet.png")});
@@ -185,22 +275,25 @@ bool anyProcessMentions(const std::string& text) {
 }
 
 TEST_F(Signals, AStopEndsTheChildrenEvenWhenTheyBlock) {
-    // A FIFO nobody writes to: ffprobe blocks opening it, and the tool blocks reading ffprobe.
-    const std::string fifo = path("input.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A standard output nobody reads: the tool blocks writing the stream, the encoder blocks writing to the
+    // tool, the sound's decoder blocks writing to the tool's analysis. (A FIFO as the input, which once blocked
+    // ffprobe here, is now refused before any child starts.)
+    const std::string tone = sound("blocking-tone.wav", "sin(2*PI*54*t)");
     for (const auto& [signal, status] : {std::pair<int, int>{SIGTERM, 143}, {SIGINT, 130}}) {
-        toolkit::Subprocess child({tool, fifo, "-o", path("out.mp4")}, toolkit::Subprocess::Stream::Null,
-                                 toolkit::Subprocess::Stream::Null);
+        toolkit::Subprocess child({tool, "--size", "320x180", "--crf", "0", "--frames", "100000", "--audio", tone, "-o",
+                                  "-", "--format", "nut"},
+                                 toolkit::Subprocess::Stream::Null, toolkit::Subprocess::Stream::Pipe);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!anyProcessMentions(fifo) && std::chrono::steady_clock::now() < deadline)
+        while (!anyProcessMentions(tone) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Long enough for every pipe on the way to fill up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         child.kill(signal);
         EXPECT_EQ(endedWithin(child), status) << child.errorText();
         EXPECT_NE(child.errorText().find("morvanith-render: error: interrupted by"), std::string::npos)
             << child.errorText();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(anyProcessMentions(fifo)) << "a child of the tool is still running";
+        EXPECT_FALSE(anyProcessMentions(tone)) << "a child of the tool is still running";
     }
 }
 
@@ -218,6 +311,59 @@ TEST_F(InputProblems, ADamagedSoundIsTheInputsProblem) {
     EXPECT_NE(r.err.find("morvanith-render: warning: the sound of '" + sound + "' is damaged: "), std::string::npos)
         << describe(r);
     EXPECT_EQ(r.err.find("encode"), std::string::npos) << describe(r);
+}
+
+TEST_F(InputProblems, ATruncatedClipIntoOnePictureIsNotASoundProblem) {
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=24:duration=2", "-f", "lavfi", "-i",
+            "sine=frequency=55:sample_rate=44100:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-shortest", "-movflags", "+faststart", path("whole.mp4")});
+    const std::string bytes = readFile(path("whole.mp4"));
+    const std::string cut = path("cut.mp4");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const ToolRun r = render({cut, "-q", "-o", path("one.png")});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.err.find("the input ended before frame 47"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find("sound"), std::string::npos) << describe(r);
+}
+
+TEST_F(InputProblems, APipeIsRefusedInOneLine) {
+    const std::string clip = clipWithSound();
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // A pipe's stream is gone once ffprobe has read it: without the refusal the tool waits for ever or
+    // finds nothing to decode.
+    const ToolRun fifo = run({"timeout", "60", tool, path("fifo"), "-q", "-o", path("out.mp4")});
+    const ToolRun substituted =
+        run({"bash", "-c", "timeout 60 \"$0\" <(cat \"$1\") -q -o \"$2\"", tool, clip, path("out.mp4")});
+    for (const ToolRun& r : {fifo, substituted}) {
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_NE(r.err.find("is a pipe, which can be read only once; save it to a file first"), std::string::npos)
+            << describe(r);
+        EXPECT_EQ(r.err.find('\n'), std::string::npos) << "one line: " << describe(r);
+    }
+    EXPECT_FALSE(exists(path("out.mp4")));
+}
+
+TEST_F(InputProblems, NamesAreFilesAndDoubleDashEndsTheOptions) {
+    const std::string clip = clipWithSound();
+    ffmpeg({"-i", clip, "-c", "copy", path("take1:final.mp4")});
+    ffmpeg({"-i", clip, "-c", "copy", path("-dash.mp4")});
+    struct Case {
+        std::string command;
+        std::string output;
+    };
+    // Relative names, as a user types them in the folder: a name with a colon is not a protocol.
+    const Case cases[] = {
+        {"take1:final.mp4 -o out:put.mp4", "out:put.mp4"},
+        {"-o dashed.mp4 -- -dash.mp4", "dashed.mp4"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run({"sh", "-c", "cd \"$1\" && exec \"$0\" --size 64x36 -q " + c.command, tool, folder});
+        ASSERT_EQ(r.status, 0) << c.command << ": " << describe(r);
+        EXPECT_EQ(probe(path(c.output))["stream.0.nb_read_frames"], "24") << c.command;
+    }
+    const ToolRun tiny = render({"--fps", "0.0004", "-o", path("tiny.mp4")});
+    EXPECT_EQ(tiny.status, 2) << describe(tiny);
+    EXPECT_NE(tiny.err.find("--fps: not a frame rate: 0.0004"), std::string::npos) << describe(tiny);
 }
 
 TEST_F(InputProblems, OutOfMemorySaysWhatToChange) {
@@ -266,6 +412,10 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
         {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
         {{"--crf", "60", "-o", path("x.mp4")}, 2, "--crf for h264 is 0 to 51, not 60"},
         {{"--contact-sheet", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
+        {{clip, "--progress", clip, "-y"}, 1, "--progress '" + clip + "' is the input '" + clip + "'"},
+        {{"-o", path("p.mp4"), "--progress", path("./p.mp4"), "-y"}, 1, "is the output '" + path("p.mp4") + "'"},
+        {{"--progress", path("keep.png")}, 1, "exists; give -y to overwrite"},
+        {{"--progress", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -289,6 +439,36 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
             EXPECT_TRUE(file == "clip.mp4" || file == "folder.mp4" || file == "keep.png" || file == "s_0.png")
                 << joined << "left " << file;
         EXPECT_EQ(readFile(path("keep.png")), "keep");
+    }
+}
+
+TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
+    mkdir(path("looks").c_str(), 0755);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--duration", "nan"}, 2, "--duration needs a finite number, not nan"},
+        {{"--start", "nan", "--frames", "2"}, 2, "--start needs a finite number, not nan"},
+        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm needs a finite number, not nan"},
+        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain needs a finite number, not nan"},
+        {{"--look", path("looks"), "--frames", "2"}, 1, "cannot read look '" + path("looks") + "': it is a folder"},
+        {{"--key", "Flow=0:0.2, 1:1", "--key", "Flow=2:0.5", "--frames", "2"}, 1,
+         "--key for \"Flow\" is given twice; give all its keys in one --key"},
+        {{"-p", "Flow=1.0000001", "--frames", "2"}, 1, "value 1.0000001 for"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "64x36", "-o", path("out.mp4")});
+        const ToolRun r = render(arguments);
+        std::string joined;
+        for (const std::string& argument : c.arguments) joined += argument + " ";
+        EXPECT_EQ(r.status, c.status) << joined << describe(r);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
+                                                              << describe(r);
+        EXPECT_FALSE(exists(path("out.mp4"))) << joined;
     }
 }
 

@@ -633,7 +633,7 @@ TEST(EncoderCommand, EachCodecHasItsEncoderPixelFormatAndContainer) {
         const std::vector<std::string> command = encoderCommand(encoding, "out.tmp");
         EXPECT_NE(std::search(command.begin(), command.end(), c.expected.begin(), c.expected.end()), command.end())
             << c.path << " " << codecInfo(c.codec).name << ": " << c.expected.front();
-        const std::vector<std::string> seek = {"-ss", "2.500000", "-t", "1.000000", "-i", "in.wav"};
+        const std::vector<std::string> seek = {"-ss", "2.500000", "-t", "1.000000", "-i", "file:in.wav"};
         EXPECT_NE(std::search(command.begin(), command.end(), seek.begin(), seek.end()), command.end())
             << "the sound starts where the picture does";
         EXPECT_EQ(command.back(), "out.tmp");

@@ -19,6 +19,7 @@
 #include "tools/live/panel_model.h"
 #include "tools/live/panel_view.h"
 #include "tools/live/recorder.h"
+#include "tools/live/take_names.h"
 #include "tools/live/soak_driver.h"
 #include "tools/live/tap_tempo.h"
 
@@ -297,7 +298,10 @@ int Session::run() {
         lookPlan = planLookFile(options_.look, plugin_->parameters);
         lookPath_ = options_.look;
     }
-    if (!options_.record.empty()) checkRecordingName(options_.record);
+    if (!options_.record.empty()) {
+        checkRecordingName(options_.record);
+        confirmRecordingOverwrite(options_.record, options_.overwrite);
+    }
 
     int windowW = width, windowH = height;
     if (options_.windowSize) {
@@ -333,6 +337,7 @@ int Session::run() {
                                     lookPlan.afterNextFrame.end());
     start_ = Clock::now();
     lastFrame_ = start_;
+    if (!lookPlan.keyedNames.empty()) notify(keysNotice(options_.look, lookPlan.keyedNames));
     frame();
     apply(startPlan.now);
     pendingSettings_ = startPlan.afterNextFrame;
@@ -449,6 +454,8 @@ void Session::frame() {
     }
 
     if (!direct_ || frameFailed_) drawPicture(shownFramebuffer());
+    // A take that cannot be written any further stops now, not when the user next presses R.
+    if (recorder_ && recorder_->failed()) stopRecording();
     if (recorder_) recorder_->offer(seconds - recordStart_, readPicture());
     if (snapshotRequested_) {
         snapshotRequested_ = false;
@@ -675,12 +682,7 @@ void Session::snapshot() {
     const std::time_t wall = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));
-    std::string path;
-    for (int n = 0;; ++n) {
-        path = options_.snapshotFolder + "/morvanith-live-" + stamp + (n ? "-" + std::to_string(n) : "") + ".png";
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0) break;
-    }
+    const std::string path = freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, "png");
     try {
         toolkit::StagedOutputs file;
         toolkit::writePng(file.stage(path), rgba.data(), host_->width(), host_->height(), 3);
@@ -701,7 +703,7 @@ void Session::toggleRecording() {
         const std::time_t wall = std::time(nullptr);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));
-        path = options_.snapshotFolder + "/morvanith-live-" + stamp + ".mp4";
+        path = freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, "mp4");
     }
     startRecording(path);
 }
@@ -730,9 +732,11 @@ void Session::stopRecording() {
 
 void Session::saveLook(const std::string& path) {
     try {
-        const toolkit::Look look = lookOfValues(
-            plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
-            [&](FFUInt32 i) { return host_->text(i); });
+        const toolkit::Look look = lookToSave(
+            lookOfValues(
+                plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
+                [&](FFUInt32 i) { return host_->text(i); }),
+            path);
         toolkit::saveLookFile(path, look, plugin_->identity.name + " look");
         notify("saved look " + path);
     } catch (const std::exception& failure) {
@@ -746,6 +750,7 @@ void Session::loadLook(const std::string& path) {
         apply(plan.now);
         pendingSettings_ = plan.afterNextFrame;
         notify("loaded look " + path);
+        if (!plan.keyedNames.empty()) notify(keysNotice(path, plan.keyedNames));
     } catch (const std::exception& failure) {
         notify(std::string("cannot load the look: ") + failure.what(), true);
     }

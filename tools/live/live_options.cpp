@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace live {
@@ -69,6 +70,9 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_flag("--play-sound", options.playSound, "Play a video's sound (PulseAudio) along with its pictures");
     app.add_option("--record", options.record,
                    "Record from the start into FILE.mp4/.mov/.mkv or DIR/name_%05d.png (R toggles)");
+    bool yes = false, no = false;
+    app.add_flag("-y", yes, "Overwrite an existing --record file without asking");
+    app.add_flag("-n", no, "Never overwrite an existing --record file")->excludes("-y");
     app.add_option("--look", options.look, "Load a look file at the start (the format morvanith-render reads)");
     app.add_option("--snapshots", options.snapshotFolder, "Folder for snapshots (S)")->capture_default_str();
     app.add_option("--style", options.style, "Start with this choice of the plug-in's \"Style\"");
@@ -94,6 +98,10 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             std::printf("%s\n", toolkit::versionLine("morvanith-live").c_str());
             return 0;
         }
+        options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
+        // Not a number passes every range check (each comparison with it is false).
+        if (!std::isfinite(options.bpm)) throw CLI::ValidationError("--bpm", "needs a finite number");
+        if (!std::isfinite(options.audioGain)) throw CLI::ValidationError("--audio-gain", "needs a finite number");
         if (!size.empty()) {
             options.size = parseSize(size);
             if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);

@@ -1,6 +1,8 @@
 // morvanith-live's command line.
 #pragma once
 
+#include "tools/live/take_names.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct LiveOptions {
     float audioGain = 1.0f;
     bool playSound = false;
     std::string record;
+    Overwrite overwrite = Overwrite::Ask;  // of an existing --record file
     std::string look;
     std::string snapshotFolder = ".";
     std::string style;

@@ -1,5 +1,9 @@
 #include "tools/live/look_mapping.h"
 
+#include "toolkit/tool_error.h"
+
+#include <sys/stat.h>
+
 namespace live {
 
 SettingsPlan planSettings(const std::vector<toolkit::ParameterSetting>& settings) {
@@ -34,7 +38,28 @@ toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& paramet
 
 SettingsPlan planLookFile(const std::string& path, const toolkit::ParameterTable& table) {
     const toolkit::Look look = toolkit::loadLookFile(path);
-    return planSettings(toolkit::lookSettings(look, table, "look '" + path + "'"));
+    SettingsPlan plan = planSettings(toolkit::lookSettings(look, table, path));
+    for (const toolkit::LookTrack& track : look.tracks) plan.keyedNames.push_back(track.name);
+    return plan;
+}
+
+std::string keysNotice(const std::string& path, const std::vector<std::string>& keyedNames) {
+    if (keyedNames.empty()) return {};
+    std::string names;
+    for (const std::string& name : keyedNames) names += (names.empty() ? "" : ", ") + name;
+    return "look '" + path + "' has keys for " + names +
+           ", which play only in morvanith-render; saving the look keeps them";
+}
+
+toolkit::Look lookToSave(toolkit::Look sessionValues, const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return sessionValues;
+    try {
+        sessionValues.tracks = toolkit::loadLookFile(path).tracks;
+    } catch (const toolkit::ToolError& error) {
+        throw toolkit::ToolError("'" + path + "' is kept: it does not read as a look (" + error.what() + ")");
+    }
+    return sessionValues;
 }
 
 std::vector<toolkit::ParameterSetting> startSettings(const std::string& style, const std::vector<std::string>& assignments,

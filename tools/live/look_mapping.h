@@ -15,7 +15,16 @@ namespace live {
 struct SettingsPlan {
     std::vector<toolkit::ParameterSetting> now;
     std::vector<toolkit::ParameterSetting> afterNextFrame;
+    std::vector<std::string> keyedNames;  // a look file's tracks, which a live session does not play
 };
+
+// What a session tells the user about a look's tracks; empty when it has none.
+std::string keysNotice(const std::string& path, const std::vector<std::string>& keyedNames);
+
+// The look to save into `path`: the session's values, with the tracks the file already holds, which a live
+// session neither plays nor changes. Throws toolkit::ToolError when `path` holds something that is not a
+// look, which saving would destroy.
+toolkit::Look lookToSave(toolkit::Look sessionValues, const std::string& path);
 
 SettingsPlan planSettings(const std::vector<toolkit::ParameterSetting>& settings);
 

@@ -4,10 +4,12 @@
 #include "toolkit/png_outputs.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/video_encoder.h"
+#include "tools/live/kept_take.h"
 
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace live {
 namespace {
@@ -48,6 +50,8 @@ std::unique_ptr<toolkit::FrameSink> makeRecordingSink(const std::string& path, i
         encoding.frameRate = rate;
         // Live: the encoder must keep up with the window on the same cores.
         encoding.settings.preset = "veryfast";
+        // A take cannot be played again: when the disk fills up, what was written must still play.
+        encoding.playableWhenCut = true;
         return std::make_unique<toolkit::VideoEncoder>(encoding, outputs);
     }
     return std::make_unique<toolkit::PngSequence>(outputs, path, width, height);
@@ -100,11 +104,41 @@ void Recorder::finish() {
     if (thread_.joinable()) thread_.join();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (error_) throw toolkit::ToolError("recording '" + path_ + "' failed: " + *error_);
+        if (error_ && toolkit::isSequencePattern(path_) && written_ > 0) {
+            outputs_.commit();
+            throw toolkit::ToolError("recording '" + path_ + "' stopped: " + *error_ + "; the " +
+                                      std::to_string(written_) + " frames before it are kept");
+        }
+        if (error_) {
+            const auto* video = dynamic_cast<const toolkit::VideoEncoder*>(sink_.get());
+            if (video && written_ > 0) keepPartOfVideo(video->stagedPath());
+            throw toolkit::ToolError("recording '" + path_ + "' failed: " + *error_);
+        }
     }
     if (written_ == 0) throw toolkit::ToolError("recording '" + path_ + "' has no frames");
     sink_->finish();
     outputs_.commit();
+}
+
+void Recorder::keepPartOfVideo(const std::string& stagedPath) {
+    const std::string extension = toolkit::lowerExtension(path_);
+    const KeptTake kept = keepPlayablePart(
+        stagedPath, extension == "mp4" || extension == "mov" ? TakeContainer::QuickTime : TakeContainer::Matroska,
+        rate_.value());
+    if (kept.frames == 0)
+        throw toolkit::ToolError("recording '" + path_ + "' failed: " + *error_ +
+                                  "; nothing of it plays, so no file is left");
+    outputs_.commit();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", kept.seconds);
+    throw toolkit::ToolError("recording '" + path_ + "' stopped: " + *error_ + "; the " +
+                              std::to_string(kept.frames) + " frames (" + seconds +
+                              " s) before it are kept");
+}
+
+bool Recorder::failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_.has_value();
 }
 
 }  // namespace live

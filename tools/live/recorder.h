@@ -41,12 +41,18 @@ public:
     const std::string& path() const { return path_; }
     // The picture at `seconds` since the recording started (rows in GL order).
     void offer(double seconds, const std::vector<uint8_t>& rgba);
-    // Completes the file; throws toolkit::ToolError with the encoder's reason.
+    // Completes the file; throws toolkit::ToolError with the encoder's reason. A recording whose writing
+    // failed keeps what was written whole before the failure: a PNG sequence its frames, a video the part that
+    // plays.
     void finish();
+    // True once a frame could not be written (a full disk): the recording goes no further.
+    bool failed();
     int64_t framesWritten() const { return written_; }
 
 private:
     void run();
+    // Keeps the part of a failed video take that plays, or removes it; throws toolkit::ToolError saying which.
+    [[noreturn]] void keepPartOfVideo(const std::string& stagedPath);
 
     std::string path_;
     toolkit::Rational rate_;

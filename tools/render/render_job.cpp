@@ -18,6 +18,7 @@
 #include "toolkit/video_encoder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -313,10 +314,16 @@ RenderReport runRender(const RenderOptions& options) {
         sinks.clear();
         checkInterrupted();
         outputs.commit();
+        // A commit is never cut short, so a stop asked for during it comes too late to keep anything from
+        // being written; the user must hear that it was.
+        if (const int signal = gStopSignal.load())
+            std::fprintf(stderr, "morvanith-render: %s came while the finished outputs were put in place: they "
+                                 "are all written\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
     } catch (const ToolError& error) {
         progress.abandon();
         // An encoder that fails on a damaged sound is the input's fault, and the user must look there.
-        if (!soundProblem.empty())
+        if (!soundProblem.empty() && options.outputKind == OutputKind::Video)
             throw ToolError("cannot read the sound of '" + input.soundPath + "': " + soundProblem + " (" +
                               error.what() + ")");
         throw;
@@ -329,6 +336,15 @@ RenderReport runRender(const RenderOptions& options) {
                              "are silent in the analysis)\n",
                      input.soundPath.c_str(), soundProblem.c_str());
     progress.finish(destinationText(options));
+    // Frames of a longer earlier render are the user's to keep or remove: a shorter run does not touch them,
+    // and says so, since together they would read as one sequence.
+    if (options.outputKind == OutputKind::PngSequence) {
+        const std::vector<std::string> older = sequenceFilesFrom(options.output, written);
+        if (!older.empty())
+            std::fprintf(stderr, "morvanith-render: warning: %zu frames of an earlier render follow these ('%s' to "
+                                 "'%s'); they were left as they were\n",
+                         older.size(), older.front().c_str(), older.back().c_str());
+    }
     // A clip that ends short of its own stated length is truncated or damaged: the render is still what the
     // file holds, but the user must hear of it.
     if (input.kind == InputPlan::Kind::Video) {

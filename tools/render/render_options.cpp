@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace render {
@@ -204,7 +205,15 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
 
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
-        const std::vector<std::string> extras = app.remaining();
+        std::vector<std::string> extras = app.remaining();
+        // "--" ends the options, as for every other command: what follows is the input, even "-name.mp4".
+        const auto endOfOptions = std::find(extras.begin(), extras.end(), "--");
+        if (endOfOptions != extras.end()) {
+            const std::vector<std::string> after(endOfOptions + 1, extras.end());
+            extras.erase(endOfOptions, extras.end());
+            if (extras.empty() && after.size() == 1 && options.input.empty()) options.input = after.front();
+            else if (extras.empty() && !after.empty()) usageError("unexpected argument '" + after.back() + "': give one input (see --help)");
+        }
         if (!extras.empty()) {
             const std::string& first = extras.front();
             if (first.size() > 1 && first[0] == '-') {
@@ -215,6 +224,14 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
             }
             usageError("unexpected argument '" + first + "': give one input (see --help)");
         }
+        // Not a number passes every range check (each comparison with it is false).
+        const auto finite = [](const char* name, double value) {
+            if (!std::isfinite(value)) usageError(std::string(name) + " needs a finite number, not " + std::to_string(value));
+        };
+        finite("--start", options.start);
+        if (options.duration) finite("--duration", *options.duration);
+        if (options.bpm) finite("--bpm", *options.bpm);
+        finite("--audio-gain", options.audioGain);
         if (overwrite) options.overwrite = Overwrite::Always;
         if (keep) options.overwrite = Overwrite::Never;
         if (!rate.empty()) {

@@ -121,8 +121,10 @@ InputPlan planInput(const RenderOptions& options) {
     } else if (options.duration) {
         plan.frames = std::max<int64_t>(1, std::llround(*options.duration * rate));
     } else if (plan.kind == InputPlan::Kind::Video) {
-        plan.frames = std::max<int64_t>(1, plan.knownFrames);
-        plan.framesLimited = length <= 0.0;
+        // A header without a length (a browser's recording, a raw stream): until the input ends, frames
+        // counted as they come.
+        plan.frames = plan.knownFrames;
+        plan.framesLimited = false;
     } else {
         plan.frames = std::llround(kDefaultSeconds * rate);
     }
@@ -139,6 +141,9 @@ InputPlan planInput(const RenderOptions& options) {
         plan.framesLimited = true;
     }
 
+    if (plan.frames == 0 && !options.contactSheet.empty())
+        throw ToolError("--contact-sheet needs the length of " + quoted(options.input) +
+                          ", which its header does not give; give --frames or --duration");
     if (!options.audio.empty()) {
         const MediaInfo sound = probeMedia(options.audio);
         if (!sound.audio) throw ToolError(quoted(options.audio) + " has no sound (no audio stream)");
@@ -196,6 +201,7 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
             }
         }
     }
+    std::vector<uint32_t> keyedByOption;
     for (const std::string& assignment : options.keys) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos)
@@ -204,11 +210,18 @@ std::vector<toolkit::ParameterTrack> planTracks(const RenderOptions& options, co
         std::string name = assignment.substr(0, equals);
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
+        toolkit::ParameterTrack track;
         try {
-            add(toolkit::resolveTrack(toolkit::parseTrack(name, assignment.substr(equals + 1)), table));
+            track = toolkit::resolveTrack(toolkit::parseTrack(name, assignment.substr(equals + 1)), table);
         } catch (const ToolError& error) {
             throw ToolError("--key: " + std::string(error.what()));
         }
+        // Two tracks for one parameter cannot both play, as in a look file.
+        for (const uint32_t keyed : keyedByOption)
+            if (keyed == track.index)
+                throw ToolError("--key for \"" + track.name + "\" is given twice; give all its keys in one --key");
+        keyedByOption.push_back(track.index);
+        add(std::move(track));
     }
     return tracks;
 }
@@ -235,6 +248,18 @@ void checkOutputs(const RenderOptions& options, const RenderPlan& plan) {
             if (sameFile(file, input))
                 throw ToolError("output " + quoted(file) + " is the input " + quoted(input) +
                                   "; writing it would destroy the input");
+    // The progress file is written from the first frame on, outside the staging: it must name nothing else.
+    if (!options.progress.empty() && options.progress != "-") {
+        for (const std::string& input : inputs)
+            if (sameFile(options.progress, input))
+                throw ToolError("--progress " + quoted(options.progress) + " is the input " + quoted(input) +
+                                  "; writing it would destroy the input");
+        for (const std::string& file : files)
+            if (sameFile(options.progress, file))
+                throw ToolError("--progress " + quoted(options.progress) + " is the output " + quoted(file));
+        if (options.outputKind == OutputKind::PngSequence && sameFile(options.progress, sequencePath(options.output, 0)))
+            throw ToolError("--progress " + quoted(options.progress) + " is a frame of " + quoted(options.output));
+    }
     if (options.outputKind == OutputKind::PngSequence)
         for (const std::string& input : inputs)
             for (int64_t index : {int64_t{0}, plan.input.frames - 1})
@@ -323,6 +348,15 @@ RenderPlan planRender(const RenderOptions& options, const LoadedPlugin& plugin,
     return plan;
 }
 
+std::vector<std::string> sequenceFilesFrom(const std::string& pattern, int64_t first) {
+    std::vector<std::pair<int64_t, std::string>> found = sequenceFiles(pattern);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const auto& [index, path] : found)
+        if (index >= first) paths.push_back(path);
+    return paths;
+}
+
 std::vector<std::string> existingOutputs(const RenderOptions& options, const RenderPlan& plan) {
     std::vector<std::string> existing;
     if (options.outputKind == OutputKind::PngSequence) {
@@ -334,6 +368,11 @@ std::vector<std::string> existingOutputs(const RenderOptions& options, const Ren
         existing.push_back(options.output);
     }
     if (!options.contactSheet.empty() && exists(options.contactSheet)) existing.push_back(options.contactSheet);
+    // A pipe or a terminal named as the progress file is not something to keep.
+    struct stat progress {};
+    if (!options.progress.empty() && options.progress != "-" && stat(options.progress.c_str(), &progress) == 0 &&
+        S_ISREG(progress.st_mode))
+        existing.push_back(options.progress);
     return existing;
 }
 

@@ -51,6 +51,8 @@ std::optional<toolkit::Look> readLook(const RenderOptions& options);
 RenderPlan planRender(const RenderOptions& options, const LoadedPlugin& plugin,
                       const std::optional<toolkit::Look>& look);
 
+// The files in the pattern's folder that the pattern names, numbered `first` or later, in frame order.
+std::vector<std::string> sequenceFilesFrom(const std::string& pattern, int64_t first);
 // The outputs of the plan that exist already.
 std::vector<std::string> existingOutputs(const RenderOptions& options, const RenderPlan& plan);
 // Applies -y / -n, asks on a terminal, refuses otherwise; throws ToolError when the run must not go on.
