@@ -438,6 +438,8 @@ case_exit() {
   check_failure "a bad size" --size 641x360
   printf 'Nonsense = 1\n' >"$work/bad.look"
   check_failure_says "look '$work/bad.look' line 1: " "a look with an unknown name" --look "$work/bad.look"
+  check_failure_says "--bpm: 300.5 is outside 20 .. 300" "a tempo out of range" --bpm 300.5
+  check_failure_says "--quit-after: needs a number above 0, not 0" "no time to run" --quit-after 0
   DISPLAY="" check_failure "no display"
 }
 

@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <regex>
+
 namespace {
 
 using namespace render_test;
@@ -450,14 +452,22 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--duration", "nan"}, 2, "--duration needs a finite number, not nan"},
-        {{"--start", "nan", "--frames", "2"}, 2, "--start needs a finite number, not nan"},
-        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm needs a finite number, not nan"},
-        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain needs a finite number, not nan"},
+        {{"--duration", "nan"}, 2, "--duration: needs a finite number, not nan"},
+        {{"--start", "nan", "--frames", "2"}, 2, "--start: needs a finite number, not nan"},
+        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm: needs a finite number, not nan"},
+        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain: needs a finite number, not nan"},
         {{"--look", path("looks"), "--frames", "2"}, 1, "cannot read look '" + path("looks") + "': it is a folder"},
         {{"--key", "Flow=0:0.2, 1:1", "--key", "Flow=2:0.5", "--frames", "2"}, 1,
          "--key for \"Flow\" is given twice; give all its keys in one --key"},
         {{"-p", "Flow=1.0000001", "--frames", "2"}, 1, "value 1.0000001 for"},
+        // Bounds as they were meant: not "0.000000", nor the largest double in its 309 digits.
+        {{"--start", "inf", "--frames", "2"}, 2, "--start: needs a finite number, not inf"},
+        {{"--start", "-1", "--frames", "2"}, 2, "--start: needs a number of at least 0, not -1"},
+        {{"--frames", "0"}, 2, "--frames: needs a number above 0, not 0"},
+        {{"--duration", "-0.5"}, 2, "--duration: needs a number above 0, not -0.5"},
+        {{"--bpm", "999.5", "--frames", "2"}, 2, "--bpm: 999.5 is outside 1 .. 999"},
+        {{"--audio-gain", "1000.0001", "--frames", "2"}, 2, "--audio-gain: 1000.0001 is outside 0 .. 1000"},
+        {{"--crf", "64", "--frames", "2"}, 2, "--crf: 64 is outside 0 .. 63"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -469,6 +479,8 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
                                                               << describe(r);
         EXPECT_FALSE(exists(path("out.mp4"))) << joined;
+        EXPECT_EQ(r.err.find("0.000000"), std::string::npos) << joined << describe(r);
+        EXPECT_FALSE(std::regex_search(r.err, std::regex("[0-9]{20}"))) << joined << describe(r);
     }
 }
 
