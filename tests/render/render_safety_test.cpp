@@ -446,6 +446,7 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
 
 TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
     mkdir(path("looks").c_str(), 0755);
+    std::ofstream(path("nul.look"), std::ios::binary) << std::string("Flow = 0.5\0junk\n", 16);
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -468,6 +469,7 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
         {{"--bpm", "999.5", "--frames", "2"}, 2, "--bpm: 999.5 is outside 1 .. 999"},
         {{"--audio-gain", "1000.0001", "--frames", "2"}, 2, "--audio-gain: 1000.0001 is outside 0 .. 1000"},
         {{"--crf", "64", "--frames", "2"}, 2, "--crf: 64 is outside 0 .. 63"},
+        {{"--look", path("nul.look"), "--frames", "2"}, 1, "look '" + path("nul.look") + "' line 1: holds a NUL byte"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
