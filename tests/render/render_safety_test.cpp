@@ -3,6 +3,8 @@
 // is rendered, and signals stop the tool, its children with it, with the shell's exit codes.
 #include "render_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <regex>
@@ -135,6 +137,33 @@ TEST_F(FilesKept, AStreamWhoseReaderQuitsIsAnError) {
                                "--size", "320x180", "--frames", "12", "--crf", "0", "-q", "-o", "-", "--format", "mp4"});
     ASSERT_EQ(whole.status, 0) << describe(whole);
     EXPECT_EQ(probe(path("whole.mp4"))["stream.0.nb_read_frames"], "12");
+}
+
+// The tool holds at the start of its commit while the test keeps the gate (a FIFO) open, so the signal comes
+// exactly then: the outputs are put in place all the same, and the tool says so instead of a silent success.
+TEST_F(FilesKept, AStopDuringTheCommitSaysTheOutputsAreWritten) {
+    const std::string gate = path("commit-gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    std::ofstream(path("out.mp4")) << "older video";
+    setenv("MORVANITH_TEST_COMMIT_GATE", gate.c_str(), 1);
+    render::Subprocess child({tool, "--size", "64x36", "--frames", "5", "-y", "-o", path("out.mp4")},
+                             render::Subprocess::Stream::Null, render::Subprocess::Stream::Null);
+    unsetenv("MORVANITH_TEST_COMMIT_GATE");
+    // Opening the FIFO for writing succeeds once the tool has opened it to read: it is at the gate.
+    int held = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((held = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && !child.ended() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(held, 0) << "the tool never reached its commit: " << child.errorText();
+    child.kill(SIGINT);
+    close(held);
+    EXPECT_EQ(endedWithin(child), 0) << child.errorText();
+    EXPECT_NE(child.errorText().find("SIGINT came while the finished outputs were put in place: they are all "
+                                     "written"),
+              std::string::npos)
+        << child.errorText();
+    EXPECT_EQ(probe(path("out.mp4"))["stream.0.nb_read_frames"], "5");
 }
 
 // The id of a process that has ended.
