@@ -454,7 +454,7 @@ case_full_disk() {
   fi
   small_mount="$work/small"
   local take kept
-  for take in f_%05d.png take.mp4 take.mkv; do
+  for take in f_%05d.png take.mp4 take.mkv take.webm; do
     rm -rf "$work/small"/* "$work/small"/.[!.]* 2>/dev/null || true
     start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/$take"
     wait_for 120 grep -q "recording '$work/small/$take' stopped" "$work/live.err" ||
