@@ -220,6 +220,9 @@ Look parseLook(const std::string& text, const std::string& source) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         // A byte-order mark from an editor is not part of the first name.
         if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        // A message about the line would end at the NUL, and a number before it would read as the whole value.
+        if (raw.find('\0') != std::string::npos)
+            throw ToolError(located(source, number, "holds a NUL byte; a look is a text file"));
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {

@@ -61,7 +61,8 @@ std::optional<float> parseNumber(const std::string& text) {
     if (value.empty()) return std::nullopt;
     char* end = nullptr;
     const float parsed = std::strtof(value.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(parsed)) return std::nullopt;
+    // The whole text: a NUL inside it would end a C string early and leave the rest unread.
+    if (end != value.c_str() + value.size() || !std::isfinite(parsed)) return std::nullopt;
     return parsed;
 }
 

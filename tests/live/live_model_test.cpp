@@ -6,6 +6,7 @@
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
 #include "tools/live/panel_model.h"
+#include "tools/live/panel_placement.h"
 #include "tools/live/recorder.h"
 #include "tools/live/soak_driver.h"
 #include "tools/live/tap_tempo.h"
@@ -171,6 +172,24 @@ TEST(LivePanel, UnitMappingIsClampedAndInvertible) {
     EXPECT_FLOAT_EQ(live::fromUnit(0.25f, -1, 1), -0.5f);
     EXPECT_FLOAT_EQ(live::fromUnit(2.0f, -1, 1), 1.0f);
     for (float v : {-1.0f, -0.3f, 0.0f, 0.7f, 1.0f}) EXPECT_NEAR(live::fromUnit(live::toUnit(v, -1, 1), -1, 1), v, 1e-6);
+}
+
+TEST(LivePanel, ADisplayOfAnotherSizeKeepsThePanelInside) {
+    struct Case {
+        live::PanelPoint at, size, display, expected;
+    };
+    const Case cases[] = {
+        {{-18, -18}, {380, 600}, {800, 600}, {0, 0}},      // left where a 1x1 window put it
+        {{100, 50}, {380, 600}, {800, 600}, {100, 0}},     // moved up to fit the height
+        {{600, 0}, {380, 300}, {800, 600}, {420, 0}},      // moved left to fit the width
+        {{200, 100}, {380, 300}, {1280, 720}, {200, 100}}, // already inside: stays
+        {{30, 40}, {380, 600}, {1, 1}, {0, 0}},            // too small for it: the top left corner shows
+    };
+    for (const Case& c : cases) {
+        const live::PanelPoint at = live::panelPositionInside(c.at, c.size, c.display);
+        EXPECT_EQ(at.x, c.expected.x) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(at.y, c.expected.y) << c.at.x << "," << c.at.y;
+    }
 }
 
 TEST(LiveTapTempo, TempoFromTheMeanIntervalOfRecentTaps) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes|full-disk
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes|full-disk|resize
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -473,6 +473,8 @@ case_exit() {
   check_failure "a bad size" --size 641x360
   printf 'Nonsense = 1\n' >"$work/bad.look"
   check_failure_says "look '$work/bad.look' line 1: " "a look with an unknown name" --look "$work/bad.look"
+  check_failure_says "--bpm: 300.5 is outside 20 .. 300" "a tempo out of range" --bpm 300.5
+  check_failure_says "--quit-after: needs a number above 0, not 0" "no time to run" --quit-after 0
   DISPLAY="" check_failure "no display"
 }
 
@@ -487,7 +489,7 @@ case_full_disk() {
   fi
   small_mount="$work/small"
   local take kept
-  for take in f_%05d.png take.mp4 take.mkv; do
+  for take in f_%05d.png take.mp4 take.mkv take.webm; do
     rm -rf "$work/small"/* "$work/small"/.[!.]* 2>/dev/null || true
     start_live --size 320x180 --window 320x180 --hide-overlay --record "$work/small/$take"
     wait_for 120 grep -q "recording '$work/small/$take' stopped" "$work/live.err" ||
@@ -516,6 +518,23 @@ case_full_disk() {
       [[ ${decoded:-0} -eq $kept ]] || fail "$take: ${decoded:-0} frames decode, $kept said to be kept"
     fi
   done
+}
+
+case_resize() {
+  # The panel fills the window's height; a window made tiny and then large again shows it whole again.
+  start_live --size 320x180 --window 800x600 --hide-overlay
+  settle 5
+  local before after
+  before=$(widget panel)
+  [[ -n $before ]] || fail "no panel in the state file"
+  xdotool windowsize --sync "$window" 1 1 || true
+  settle 10
+  xdotool windowsize --sync "$window" 800 600 || true
+  settle 10
+  after=$(widget panel)
+  echo "panel before: $before; after 1x1 and back: $after"
+  [[ $after == "$before" ]] || fail "the panel is $after after the resize, $before before"
+  stop_live
 }
 
 # check_failure with the message it must give.

@@ -3,7 +3,11 @@
 // is rendered, and signals stop the tool, its children with it, with the shell's exit codes.
 #include "render_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <regex>
 
 namespace {
 
@@ -135,6 +139,33 @@ TEST_F(FilesKept, AStreamWhoseReaderQuitsIsAnError) {
     EXPECT_EQ(probe(path("whole.mp4"))["stream.0.nb_read_frames"], "12");
 }
 
+// The tool holds at the start of its commit while the test keeps the gate (a FIFO) open, so the signal comes
+// exactly then: the outputs are put in place all the same, and the tool says so instead of a silent success.
+TEST_F(FilesKept, AStopDuringTheCommitSaysTheOutputsAreWritten) {
+    const std::string gate = path("commit-gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    std::ofstream(path("out.mp4")) << "older video";
+    setenv("MORVANITH_TEST_COMMIT_GATE", gate.c_str(), 1);
+    toolkit::Subprocess child({tool, "--size", "64x36", "--frames", "5", "-y", "-o", path("out.mp4")},
+                             toolkit::Subprocess::Stream::Null, toolkit::Subprocess::Stream::Null);
+    unsetenv("MORVANITH_TEST_COMMIT_GATE");
+    // Opening the FIFO for writing succeeds once the tool has opened it to read: it is at the gate.
+    int held = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((held = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && !child.ended() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(held, 0) << "the tool never reached its commit: " << child.errorText();
+    child.kill(SIGINT);
+    close(held);
+    EXPECT_EQ(endedWithin(child), 0) << child.errorText();
+    EXPECT_NE(child.errorText().find("SIGINT came while the finished outputs were put in place: they are all "
+                                     "written"),
+              std::string::npos)
+        << child.errorText();
+    EXPECT_EQ(probe(path("out.mp4"))["stream.0.nb_read_frames"], "5");
+}
+
 // The id of a process that has ended.
 long endedProcess() {
     const pid_t pid = fork();
@@ -167,7 +198,7 @@ TEST_F(FilesKept, ALaterRunCleansUpAfterRunsThatWereKilled) {
     write(cutShort + "/out.mp4.replaced", "older video");
     write(path("sheet.png"), "older sheet");
     write(cutShort + "/sheet.png", "newer sheet");
-    link(path("sheet.png").c_str(), (cutShort + "/sheet.png.replaced").c_str());
+    ASSERT_EQ(link(path("sheet.png").c_str(), (cutShort + "/sheet.png.replaced").c_str()), 0);
     write(path("keep.png"), "newer keep");
     write(completed + "/keep.png.replaced", "older keep");
     write(completed + "/.committed", "");
@@ -444,20 +475,30 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
 
 TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
     mkdir(path("looks").c_str(), 0755);
+    std::ofstream(path("nul.look"), std::ios::binary) << std::string("Flow = 0.5\0junk\n", 16);
     struct Case {
         std::vector<std::string> arguments;
         int status;
         std::string message;
     };
     const Case cases[] = {
-        {{"--duration", "nan"}, 2, "--duration needs a finite number, not nan"},
-        {{"--start", "nan", "--frames", "2"}, 2, "--start needs a finite number, not nan"},
-        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm needs a finite number, not nan"},
-        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain needs a finite number, not nan"},
+        {{"--duration", "nan"}, 2, "--duration: needs a finite number, not nan"},
+        {{"--start", "nan", "--frames", "2"}, 2, "--start: needs a finite number, not nan"},
+        {{"--bpm", "nan", "--frames", "2"}, 2, "--bpm: needs a finite number, not nan"},
+        {{"--audio-gain", "nan", "--frames", "2"}, 2, "--audio-gain: needs a finite number, not nan"},
         {{"--look", path("looks"), "--frames", "2"}, 1, "cannot read look '" + path("looks") + "': it is a folder"},
         {{"--key", "Flow=0:0.2, 1:1", "--key", "Flow=2:0.5", "--frames", "2"}, 1,
          "--key for \"Flow\" is given twice; give all its keys in one --key"},
         {{"-p", "Flow=1.0000001", "--frames", "2"}, 1, "value 1.0000001 for"},
+        // Bounds as they were meant: not "0.000000", nor the largest double in its 309 digits.
+        {{"--start", "inf", "--frames", "2"}, 2, "--start: needs a finite number, not inf"},
+        {{"--start", "-1", "--frames", "2"}, 2, "--start: needs a number of at least 0, not -1"},
+        {{"--frames", "0"}, 2, "--frames: needs a number above 0, not 0"},
+        {{"--duration", "-0.5"}, 2, "--duration: needs a number above 0, not -0.5"},
+        {{"--bpm", "999.5", "--frames", "2"}, 2, "--bpm: 999.5 is outside 1 .. 999"},
+        {{"--audio-gain", "1000.0001", "--frames", "2"}, 2, "--audio-gain: 1000.0001 is outside 0 .. 1000"},
+        {{"--crf", "64", "--frames", "2"}, 2, "--crf: 64 is outside 0 .. 63"},
+        {{"--look", path("nul.look"), "--frames", "2"}, 1, "look '" + path("nul.look") + "' line 1: holds a NUL byte"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -469,6 +510,8 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
                                                               << describe(r);
         EXPECT_FALSE(exists(path("out.mp4"))) << joined;
+        EXPECT_EQ(r.err.find("0.000000"), std::string::npos) << joined << describe(r);
+        EXPECT_FALSE(std::regex_search(r.err, std::regex("[0-9]{20}"))) << joined << describe(r);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
 #include "tools/live/panel_model.h"
+#include "tools/live/panel_placement.h"
 #include "tools/live/panel_view.h"
 #include "tools/live/recorder.h"
 #include "tools/live/take_names.h"
@@ -217,6 +218,8 @@ private:
     Medians pluginTimes_, outsideTimes_, beforeTimes_, drawTimes_, presentTimes_;
 
     std::vector<WidgetPlace> places_;
+    // The panel's place last frame and the display it was on: a display of another size moves it back in.
+    PanelPoint panelAt_, panelSize_, panelDisplay_;
     std::string lastState_;
     double lastStateWrite_ = -1.0;
 
@@ -548,6 +551,13 @@ void Session::drawPanelWindow() {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, io.DisplaySize.y), ImGuiCond_FirstUseEver);
+    if (io.DisplaySize.x != panelDisplay_.x || io.DisplaySize.y != panelDisplay_.y) {
+        if (panelDisplay_.x > 0.0f) {
+            const PanelPoint at = panelPositionInside(panelAt_, panelSize_, {io.DisplaySize.x, io.DisplaySize.y});
+            ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always);
+        }
+        panelDisplay_ = {io.DisplaySize.x, io.DisplaySize.y};
+    }
     ImGui::SetNextWindowBgAlpha(0.85f);
     ImGui::Begin(plugin_->identity.name.c_str());
     ImGui::PushItemWidth(-150.0f);
@@ -586,6 +596,11 @@ void Session::drawPanelWindow() {
 
     panel_->draw(*host_, places_);
     ImGui::PopItemWidth();
+    const ImVec2 panelAt = ImGui::GetWindowPos(), panelSize = ImGui::GetWindowSize();
+    panelAt_ = {panelAt.x, panelAt.y};
+    panelSize_ = {panelSize.x, panelSize.y};
+    places_.push_back({"panel", static_cast<int>(panelAt.x), static_cast<int>(panelAt.y),
+                       static_cast<int>(panelSize.x), static_cast<int>(panelSize.y)});
     ImGui::End();
 }
 

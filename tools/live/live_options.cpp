@@ -1,5 +1,6 @@
 #include "tools/live/live_options.h"
 
+#include "toolkit/number_range_option.h"
 #include "toolkit/version.h"
 
 #include <CLI/CLI.hpp>
@@ -60,12 +61,12 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                                    "or 1280x720");
     app.add_option("--window", windowSize, "Window size WIDTHxHEIGHT; default: fits the picture and the panel");
     app.add_option("--bpm", options.bpm, "Tempo for the beat clock (FF_SET_BEATINFO); T taps a new one")
-        ->check(CLI::Range(20.0, 300.0))
+        ->check(toolkit::numberFromTo(20.0, 300.0))
         ->capture_default_str();
     app.add_option("--audio-in", options.audioIn,
                    "Drive the spectrum from a capture device: a PulseAudio source (e.g. default) or alsa:NAME");
     app.add_option("--audio-gain", options.audioGain, "Multiplies the spectrum sent to the plug-in")
-        ->check(CLI::Range(0.0, 1000.0))
+        ->check(toolkit::numberFromTo(0.0, 1000.0))
         ->capture_default_str();
     app.add_flag("--play-sound", options.playSound, "Play a video's sound (PulseAudio) along with its pictures");
     app.add_option("--record", options.record,
@@ -82,14 +83,14 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_flag("--hide-panel", options.hidePanel, "Start with the panel hidden (Tab shows it)");
     app.add_flag("--hide-overlay", options.hideOverlay, "Start with the overlay hidden (I shows it)");
     app.add_option("--quit-after", options.quitAfter, "Close by itself after SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(toolkit::numberAbove(0));
     app.add_flag("--timing", options.timing,
                  "At exit, print the plug-in's frame time and the host's time outside it, and their ratio");
     app.add_option("--state-file", options.stateFile,
                    "Keep FILE up to date with the values read back from the plug-in (for scripts)");
     app.add_option("--soak", options.soakSeconds,
                    "Run SECONDS changing parameters and styles by itself, sampling memory and GL objects")
-        ->check(CLI::PositiveNumber);
+        ->check(toolkit::numberAbove(0));
     app.add_option("--soak-log", options.soakLog, "Write the soak's samples to FILE");
 
     try {
@@ -99,9 +100,6 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             return 0;
         }
         options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
-        // Not a number passes every range check (each comparison with it is false).
-        if (!std::isfinite(options.bpm)) throw CLI::ValidationError("--bpm", "needs a finite number");
-        if (!std::isfinite(options.audioGain)) throw CLI::ValidationError("--audio-gain", "needs a finite number");
         if (!size.empty()) {
             options.size = parseSize(size);
             if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);

@@ -1,5 +1,6 @@
 #include "tools/built_in_plugin.h"
 #include "render_job.h"
+#include "commit_gate.h"
 
 #include "parameter_listing.h"
 #include "render_plan.h"
@@ -313,6 +314,7 @@ RenderReport runRender(const RenderOptions& options) {
         for (auto& sink : sinks) sink->finish();
         sinks.clear();
         checkInterrupted();
+        passCommitGate();
         outputs.commit();
         // A commit is never cut short, so a stop asked for during it comes too late to keep anything from
         // being written; the user must hear that it was.

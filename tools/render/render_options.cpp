@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include "toolkit/number_range_option.h"
 #include "toolkit/parameter_settings.h"
 #include "toolkit/png_outputs.h"
 #include "toolkit/version.h"
@@ -114,10 +115,10 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                    "With -o - (a video on standard output): its container, mkv, webm, mov, mp4 (both fragmented) "
                    "or nut; the codec is that of the same extension, or --codec");
     app.add_option("--frame", options.frame, "The frame FILE.png shows (0 is the first); default: the last")
-        ->check(CLI::NonNegativeNumber);
+        ->check(toolkit::numberAtLeast(0));
     app.add_option("--contact-sheet", options.contactSheet, "Also write a PNG of evenly spaced frames");
     app.add_option("--sheet-tiles", options.sheetTiles, "Frames on the contact sheet")
-        ->check(CLI::Range(1, 64))
+        ->check(toolkit::numberFromTo(1, 64))
         ->capture_default_str();
     bool overwrite = false;
     bool keep = false;
@@ -159,10 +160,10 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     app.add_option("--fps", rate, "Frame rate, e.g. 30 or 30000/1001; default: the input's, or 30");
     app.add_option("--start", options.start,
                    "Start this many seconds into the input (-ss is the same); the sound follows")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", options.frames, "Number of frames to render")->check(CLI::PositiveNumber);
+        ->check(toolkit::numberAtLeast(0));
+    app.add_option("--frames", options.frames, "Number of frames to render")->check(toolkit::numberAbove(0));
     app.add_option("--duration", options.duration, "Seconds to render (default: the whole input, or 4 s)")
-        ->check(CLI::PositiveNumber)
+        ->check(toolkit::numberAbove(0))
         ->excludes("--frames");
     std::string size;
     app.add_option("--size", size,
@@ -176,16 +177,16 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     app.add_option("--bpm", options.bpm,
                    "Tempo: sends the bar phase of each frame's time (FF_SET_BEATINFO), so \"Beat Reveal\" lands "
                    "on the beat; without it the plug-in's beat runs free")
-        ->check(CLI::Range(1.0, 999.0));
+        ->check(toolkit::numberFromTo(1.0, 999.0));
 
     app.add_option("--audio", options.audio, "Sound file that drives \"Audio FFT\" (and goes into the video)");
     app.add_option("--audio-gain", options.audioGain, "Multiplies the spectrum sent to the plug-in")
-        ->check(CLI::Range(0.0, 1000.0))
+        ->check(toolkit::numberFromTo(0.0, 1000.0))
         ->capture_default_str();
 
     app.add_option("--crf", options.crf, "Quality for h264 (x264 CRF 0-51, default 18) and vp9 (0-63, default 31); "
                                          "lower is better")
-        ->check(CLI::Range(0, 63));
+        ->check(toolkit::numberFromTo(0, 63));
     app.add_option("--preset", options.preset, "x264 speed preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
                                "veryslow"}))
@@ -224,14 +225,6 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
             }
             usageError("unexpected argument '" + first + "': give one input (see --help)");
         }
-        // Not a number passes every range check (each comparison with it is false).
-        const auto finite = [](const char* name, double value) {
-            if (!std::isfinite(value)) usageError(std::string(name) + " needs a finite number, not " + std::to_string(value));
-        };
-        finite("--start", options.start);
-        if (options.duration) finite("--duration", *options.duration);
-        if (options.bpm) finite("--bpm", *options.bpm);
-        finite("--audio-gain", options.audioGain);
         if (overwrite) options.overwrite = Overwrite::Always;
         if (keep) options.overwrite = Overwrite::Never;
         if (!rate.empty()) {

@@ -1,0 +1,14 @@
+#include "tools/live/panel_placement.h"
+
+#include <algorithm>
+
+namespace live {
+
+PanelPoint panelPositionInside(PanelPoint at, PanelPoint size, PanelPoint display) {
+    const auto inside = [](float position, float extent, float room) {
+        return std::max(0.0f, std::min(position, room - extent));
+    };
+    return {inside(at.x, size.x, display.x), inside(at.y, size.y, display.y)};
+}
+
+}  // namespace live
