@@ -141,7 +141,7 @@ TEST_F(FfglInfoTest, DescribesTheBuiltEffect) {
         {"Name:", "Quenta Morvanith"},
         {"Type:", "effect"},
         {"API version:", "2.1"},
-        {"Plug-in version:", "1.0"},
+        {"Plug-in version:", RELEASE_VERSION},
         {"Parameters:", "25"},
         {"0", "Style", "option", "Style", "1", kAnyCell, "yes",
          "11: Custom, Oil Smear, Liquid, Smoke, Wind, Swirl, Melt, Zoom Trails, Dream, Storm, Brush Strokes"},
