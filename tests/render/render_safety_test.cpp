@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <regex>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -164,6 +165,17 @@ TEST_F(FilesKept, AStopDuringTheCommitSaysTheOutputsAreWritten) {
               std::string::npos)
         << child.errorText();
     EXPECT_EQ(probe(path("out.mp4"))["stream.0.nb_read_frames"], "5");
+}
+
+// The longest run of decimal digits in `text`: a range printed as a double's whole maximum has 309.
+size_t longestDigitRun(const std::string& text) {
+    size_t longest = 0;
+    size_t run = 0;
+    for (char c : text) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 // The id of a process that has ended.
@@ -511,7 +523,7 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
                                                               << describe(r);
         EXPECT_FALSE(exists(path("out.mp4"))) << joined;
         EXPECT_EQ(r.err.find("0.000000"), std::string::npos) << joined << describe(r);
-        EXPECT_FALSE(std::regex_search(r.err, std::regex("[0-9]{20}"))) << joined << describe(r);
+        EXPECT_LT(longestDigitRun(r.err), 20u) << joined << describe(r);
     }
 }
 
