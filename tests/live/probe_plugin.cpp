@@ -131,12 +131,15 @@ void reportLoudest(Instance& instance) {
     instance.loudest = loudest;
 }
 
+// A bad write, as a plug-in with a bug makes one. Out of the sanitizers' sight, so that a sanitized build
+// crashes the same way instead of stopping at their report.
+__attribute__((noinline, no_sanitize("undefined", "address"))) void writeThroughNull() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 FFMixed process(Instance& instance, const ProcessOpenGLStruct& frame) {
-    if (instance.values[kCrash] >= 0.5f) {
-        // A bad write, as a plug-in with a bug makes one.
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
-    }
+    if (instance.values[kCrash] >= 0.5f) writeThroughNull();
     takeSteps(instance);
     reportLoudest(instance);
     if (instance.values[kFail] >= 0.5f) return value(ffgl::kFail);
