@@ -15,7 +15,6 @@ FFUInt32 FxPlugin::initGL(const FFGLViewportStruct&)
     setupDone = false;
     effectReady = false;
     clock.lastClock = 0.0;  // the next frame restarts the clock
-    clock.lastFrameEnd = 0.0;
     return ffgl::kSuccess;
 }
 

@@ -28,10 +28,10 @@ ClientMemoryPixelStore::ClientMemoryPixelStore(PixelTransfer direction)
     const GLenum* names = direction == PixelTransfer::Pack ? kPackNames : kUnpackNames;
     for (int i = 0; i < kSettings; ++i) {
         Setting& setting = settings_[i];
-        setting = {names[i], 0, 0};
+        setting = {names[i], 0};
         glGetIntegerv(setting.name, &setting.hostValue);
-        if (setting.hostValue != setting.wanted)
-            apply(setting.name, setting.wanted);
+        if (setting.hostValue != 0)
+            apply(setting.name, 0);
     }
 }
 
@@ -39,7 +39,7 @@ ClientMemoryPixelStore::~ClientMemoryPixelStore()
 {
     for (int i = kSettings; i-- > 0;) {
         const Setting& setting = settings_[i];
-        if (setting.hostValue != setting.wanted)
+        if (setting.hostValue != 0)
             apply(setting.name, setting.hostValue);
     }
 }

@@ -24,8 +24,7 @@ public:
 private:
     struct Setting {
         GLenum name;
-        GLint wanted;  // GL's default
-        GLint hostValue;
+        GLint hostValue;  // GL's default for every setting here is 0
     };
     Setting settings_[kSettings];
 };

@@ -424,7 +424,21 @@ TEST_F(InputProblems, OutOfMemorySaysWhatToChange) {
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
 }
 
-using RefusedUpFront = RenderTool;
+class RefusedUpFront : public RenderTool {
+protected:
+    // Runs the tool with `arguments` and checks the refusal's status and message; `shown` (the case's own
+    // arguments) names the case in failures, returned for the caller's further checks.
+    ToolRun refusal(const std::vector<std::string>& shown, const std::vector<std::string>& arguments, int status,
+                    const std::string& message, std::string& joined) {
+        const ToolRun r = render(arguments);
+        joined.clear();
+        for (const std::string& argument : shown) joined += argument + " ";
+        EXPECT_EQ(r.status, status) << joined << describe(r);
+        EXPECT_NE(r.err.find(message), std::string::npos) << joined << "\nexpected: " << message << "\n"
+                                                          << describe(r);
+        return r;
+    }
+};
 
 TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
     const std::string clip = clipWithSound();
@@ -469,12 +483,8 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
             std::find(arguments.begin(), arguments.end(), "--frames") == arguments.end())
             arguments.insert(arguments.end(), {"--frames", "100000"});
         arguments.insert(arguments.end(), {"--size", "64x36"});
-        const ToolRun r = render(arguments);
         std::string joined;
-        for (const std::string& argument : c.arguments) joined += argument + " ";
-        EXPECT_EQ(r.status, c.status) << joined << describe(r);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
-                                                              << describe(r);
+        const ToolRun r = refusal(c.arguments, arguments, c.status, c.message, joined);
         // One line: the error, with no frame rendered before it.
         EXPECT_EQ(r.err.rfind("morvanith-render: error: ", 0), 0u) << joined << describe(r);
         EXPECT_EQ(r.err.find('\n'), std::string::npos) << joined << describe(r);
@@ -515,12 +525,8 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"--size", "64x36", "-o", path("out.mp4")});
-        const ToolRun r = render(arguments);
         std::string joined;
-        for (const std::string& argument : c.arguments) joined += argument + " ";
-        EXPECT_EQ(r.status, c.status) << joined << describe(r);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\nexpected: " << c.message << "\n"
-                                                              << describe(r);
+        const ToolRun r = refusal(c.arguments, arguments, c.status, c.message, joined);
         EXPECT_FALSE(exists(path("out.mp4"))) << joined;
         EXPECT_EQ(r.err.find("0.000000"), std::string::npos) << joined << describe(r);
         EXPECT_LT(longestDigitRun(r.err), 20u) << joined << describe(r);
