@@ -1,5 +1,7 @@
 #include "tools/live/live_options.h"
 
+#include "tools/live/key_bindings.h"
+
 #include "toolkit/number_range_option.h"
 #include "toolkit/version.h"
 
@@ -13,16 +15,33 @@
 namespace live {
 namespace {
 
-constexpr const char* kDescription =
-    "morvanith-live: plays the Morvanith paint effect (or any FFGL 2.x plug-in) live in a window, with a\n"
-    "control panel made from the plug-in's own parameters.\n"
-    "\n"
-    "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n"
-    "Keys: Tab panel, I overlay (frame rate, plug-in time, GL calls), F full screen, T tap tempo,\n"
-    "R record on/off, S snapshot PNG, B show the source, Ctrl+S save look, Ctrl+L load look, Ctrl+Q quit.\n"
-    "Double-click a control to reset it to the plug-in's default.\n"
-    "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
-    "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
+// Lines of at most `width` characters, broken between words.
+std::string wrapped(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t space = text.find(' ', at);
+        const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
+std::string description() {
+    return "morvanith-live: plays the Morvanith paint effect (or any FFGL 2.x plug-in) live in a window, with a\n"
+           "control panel made from the plug-in's own parameters.\n"
+           "\n"
+           "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n" +
+           wrapped("Keys: " + keysHelp() + ".", 110) +
+           "Double-click a control to reset it to the plug-in's default.\n"
+           "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
+           "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
+}
 
 }  // namespace
 
@@ -44,7 +63,7 @@ std::optional<std::pair<int, int>> parseSize(const std::string& text) {
 }
 
 std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
-    CLI::App app(kDescription, "morvanith-live");
+    CLI::App app(description(), "morvanith-live");
     app.get_formatter()->column_width(30);
     bool version = false;
     app.add_flag("--version", version, "Print the version and exit");

@@ -7,6 +7,7 @@
 #include "ffglhost/host_framebuffer.h"
 #include "ffglhost/host_textures.h"
 #include "ffglhost/instance_driver.h"
+#include "tools/live/parameter_port.h"
 
 #include <memory>
 #include <optional>
@@ -22,13 +23,13 @@ struct FrameResult {
     std::string stateChanges;    // GL state the plug-in did not hand back (put back by the host); empty when none
 };
 
-class LivePluginHost {
+class LivePluginHost : public ParameterPort {
 public:
     // Needs the window's context current; throws toolkit::ToolError when the plug-in refuses an instance or
     // a framebuffer of that size cannot be made.
     LivePluginHost(toolkit::LoadedPlugin& plugin, int width, int height);
     // Needs the same context current.
-    ~LivePluginHost();
+    ~LivePluginHost() override;
     LivePluginHost(const LivePluginHost&) = delete;
     LivePluginHost& operator=(const LivePluginHost&) = delete;
 
@@ -50,15 +51,15 @@ public:
     GLuint inputFramebuffer() const { return inputFramebuffer_; }
 
     // --- parameters, by FFGL index ---
-    float value(FFUInt32 index) const { return driver_->value(index); }
-    const std::string& text(FFUInt32 index) const { return driver_->text(index); }
-    const std::string& display(FFUInt32 index) const { return driver_->display(index); }
-    void setValue(FFUInt32 index, float value) { driver_->setValue(index, value); }
-    void setText(FFUInt32 index, const std::string& text) { driver_->setText(index, text); }
+    float value(FFUInt32 index) const override { return driver_->value(index); }
+    const std::string& text(FFUInt32 index) const override { return driver_->text(index); }
+    const std::string& display(FFUInt32 index) const override { return driver_->display(index); }
+    void setValue(FFUInt32 index, float value) override { driver_->setValue(index, value); }
+    void setText(FFUInt32 index, const std::string& text) override { driver_->setText(index, text); }
     // Reads every value again (after a look is loaded, say).
     void refreshAll() { driver_->refreshAll(); }
     // The parameters as the instance describes them now (display names, visibility, option lists).
-    const std::vector<ffglhost::ParameterRecord>& records() const { return driver_->records(); }
+    const std::vector<ffglhost::ParameterRecord>& records() const override { return driver_->records(); }
     uint64_t metadataGeneration() const { return driver_->metadataGeneration(); }
     // How many values the plug-in changed by itself (reported through FF_GET_PARAMETER_EVENTS) since the start.
     uint64_t valuesChangedByPlugin() const { return driver_->valuesChangedByPlugin(); }

@@ -30,11 +30,11 @@ WidgetPlace lastItem(const std::string& name) {
 
 bool resetRequested() { return ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left); }
 
-void reset(LivePluginHost& host, const Control& control) {
+void reset(LiveController& controller, const Control& control) {
     for (size_t i = 0; i < control.indices.size() && i < control.defaults.size(); ++i)
-        host.setValue(control.indices[i], control.defaults[i]);
+        controller.setParameter(control.indices[i], control.defaults[i]);
     if (control.kind == ControlKind::TextField || control.kind == ControlKind::FileField)
-        host.setText(control.indices[0], control.defaultText);
+        controller.setParameterText(control.indices[0], control.defaultText);
 }
 
 // Spectra have thousands of bins, most of them high frequencies: the plot shows the lowest quarter, averaged into
@@ -55,7 +55,7 @@ std::vector<float> plotBars(const std::vector<float>& spectrum) {
 
 }  // namespace
 
-void PanelView::draw(LivePluginHost& host, std::vector<WidgetPlace>& places) {
+void PanelView::draw(const LivePluginHost& host, LiveController& controller, std::vector<WidgetPlace>& places) {
     int id = 0;
     for (const ControlGroup& group : groups_) {
         const std::string title = group.name.empty() ? std::string("Parameters") : group.name;
@@ -63,11 +63,12 @@ void PanelView::draw(LivePluginHost& host, std::vector<WidgetPlace>& places) {
             id += static_cast<int>(group.controls.size());
             continue;
         }
-        for (const Control& control : group.controls) drawControl(host, control, id++, places);
+        for (const Control& control : group.controls) drawControl(host, controller, control, id++, places);
     }
 }
 
-void PanelView::drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places) {
+void PanelView::drawControl(const LivePluginHost& host, LiveController& controller, const Control& control, int id,
+                            std::vector<WidgetPlace>& places) {
     ImGui::PushID(id);
     const FFUInt32 index = control.indices.front();
     const char* label = control.label.c_str();
@@ -77,16 +78,16 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
         const std::string format = literalFormat(host.display(index));
         if (ImGui::SliderFloat(label, &value, control.minimum, control.maximum, format.c_str(),
                                ImGuiSliderFlags_NoInput))
-            host.setValue(index, value);
-        if (resetRequested()) reset(host, control);
+            controller.setParameter(index, value);
+        if (resetRequested()) reset(controller, control);
         break;
     }
     case ControlKind::Integer: {
         int value = static_cast<int>(host.value(index) + (host.value(index) >= 0 ? 0.5f : -0.5f));
         if (ImGui::SliderInt(label, &value, static_cast<int>(control.minimum), static_cast<int>(control.maximum),
                              "%d", ImGuiSliderFlags_NoInput))
-            host.setValue(index, static_cast<float>(value));
-        if (resetRequested()) reset(host, control);
+            controller.setParameter(index, static_cast<float>(value));
+        if (resetRequested()) reset(controller, control);
         break;
     }
     case ControlKind::Combo: {
@@ -95,21 +96,21 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
         if (ImGui::BeginCombo(label, shown)) {
             for (size_t i = 0; i < control.choices.size(); ++i) {
                 if (ImGui::Selectable(control.choices[i].name.c_str(), i == current) && i != current)
-                    host.setValue(index, control.choices[i].value);
+                    controller.setParameter(index, control.choices[i].value);
                 places.push_back(lastItem(control.label + "/" + control.choices[i].name));
             }
             ImGui::EndCombo();
         }
-        if (resetRequested()) reset(host, control);
+        if (resetRequested()) reset(controller, control);
         break;
     }
     case ControlKind::Toggle: {
         bool on = host.value(index) >= 0.5f;
-        if (ImGui::Checkbox(label, &on)) host.setValue(index, on ? 1.0f : 0.0f);
+        if (ImGui::Checkbox(label, &on)) controller.setParameter(index, on ? 1.0f : 0.0f);
         break;
     }
     case ControlKind::Button:
-        if (ImGui::Button(label)) host.setValue(index, 1.0f);
+        if (ImGui::Button(label)) controller.setParameter(index, 1.0f);
         break;
     case ControlKind::Colour: {
         float hsba[4] = {0, 0, 0, 1};
@@ -124,10 +125,10 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
                                               : ImGui::ColorEdit3(label, hsba, flags);
         if (changed) {
             for (size_t part = 0; part < control.indices.size(); ++part)
-                host.setValue(control.indices[part],
+                controller.setParameter(control.indices[part],
                               part == 0 ? fromUnit(hsba[0], control.minimum, control.maximum) : hsba[part]);
         }
-        if (resetRequested()) reset(host, control);
+        if (resetRequested()) reset(controller, control);
         break;
     }
     case ControlKind::TextField:
@@ -138,7 +139,7 @@ void PanelView::drawControl(LivePluginHost& host, const Control& control, int id
         buffer[sizeof buffer - 1] = '\0';
         // The text is sent on Enter; until then the field keeps what is typed, and otherwise follows the plug-in.
         if (ImGui::InputText(label, buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue))
-            host.setText(index, buffer);
+            controller.setParameterText(index, buffer);
         text = ImGui::IsItemActive() ? std::string(buffer) : host.text(index);
         if (control.kind == ControlKind::FileField && !control.fileExtensions.empty() && ImGui::IsItemHovered()) {
             std::string hint;

@@ -2,6 +2,7 @@
 // from and written to the live plug-in host. Drawing only; what each parameter gets is decided in panel_model.
 #pragma once
 
+#include "tools/live/live_controller.h"
 #include "tools/live/live_plugin_host.h"
 #include "tools/live/live_state.h"
 #include "tools/live/panel_model.h"
@@ -16,12 +17,14 @@ class PanelView {
 public:
     explicit PanelView(std::vector<ControlGroup> groups) : groups_(std::move(groups)) {}
 
-    // Draws the controls into the current ImGui window, adding where each one went to `places` (combo choices as
-    // "LABEL/CHOICE" while the combo is open).
-    void draw(LivePluginHost& host, std::vector<WidgetPlace>& places);
+    // Draws the controls into the current ImGui window with the values `host` reads back, adding where each one
+    // went to `places` (combo choices as "LABEL/CHOICE" while the combo is open). What the user changes goes
+    // through the controller's parameter setters, as a key or a remote's would.
+    void draw(const LivePluginHost& host, LiveController& controller, std::vector<WidgetPlace>& places);
 
 private:
-    void drawControl(LivePluginHost& host, const Control& control, int id, std::vector<WidgetPlace>& places);
+    void drawControl(const LivePluginHost& host, LiveController& controller, const Control& control, int id,
+                     std::vector<WidgetPlace>& places);
 
     std::vector<ControlGroup> groups_;
     std::map<FFUInt32, std::string> editing_;  // text fields being typed into, by parameter

@@ -1,0 +1,263 @@
+// The live session's controller without a window: the command table that keys, the panel and remote control
+// share, and what its commands do to a plug-in's parameters, the switches, the tempo, looks and notices.
+#include "toolkit/look_file.h"
+#include "tools/live/command_table.h"
+#include "tools/live/key_bindings.h"
+#include "tools/live/live_controller.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using ffglhost::ParameterRecord;
+using live::CommandArgument;
+using live::CommandInput;
+
+ParameterRecord record(FFUInt32 index, const std::string& name, FFUInt32 type, float defaultValue, float minimum,
+                       float maximum) {
+    ParameterRecord r;
+    r.index = index;
+    r.name = name;
+    r.type = type;
+    r.group = "";
+    r.defaultFloat = defaultValue;
+    r.range = RangeStruct{minimum, maximum};
+    r.visibility = 1;
+    return r;
+}
+
+std::vector<ParameterRecord> parameters() {
+    std::vector<ParameterRecord> p;
+    // As some plug-ins declare them: a range of 0 to 1, elements numbered from 0.
+    ParameterRecord style = record(0, "Style", ffgl::kTypeOption, 0, 0, 1);
+    style.elements = {{"Plain", 0.0f}, {"Bold", 1.0f}, {"Wild", 2.0f}};
+    style.elementCount = 3;
+    p.push_back(style);
+    p.push_back(record(1, "Amount", ffgl::kTypeStandard, 2.5f, 1, 4));
+    ParameterRecord title = record(2, "Title", ffgl::kTypeText, 0, 0, 1);
+    title.defaultFloat.reset();
+    title.defaultText = "hello";
+    p.push_back(title);
+    ParameterRecord fft = record(3, "Audio FFT", ffgl::kTypeBuffer, 0, 0, 1);
+    fft.elementCount = 64;
+    p.push_back(fft);
+    return p;
+}
+
+// The plug-in's side as a plain table: what was set is what reads back.
+class TableParameters : public live::ParameterPort {
+public:
+    explicit TableParameters(std::vector<ParameterRecord> records) : records_(std::move(records)) {
+        for (const ParameterRecord& r : records_) {
+            values_[r.index] = r.defaultFloat.value_or(0.0f);
+            texts_[r.index] = r.defaultText.value_or("");
+        }
+    }
+    const std::vector<ParameterRecord>& records() const override { return records_; }
+    float value(FFUInt32 index) const override { return values_.at(index); }
+    const std::string& text(FFUInt32 index) const override { return texts_.at(index); }
+    const std::string& display(FFUInt32 index) const override { return texts_.at(index); }
+    void setValue(FFUInt32 index, float value) override {
+        values_[index] = value;
+        writes.push_back(index);
+    }
+    void setText(FFUInt32 index, const std::string& text) override { texts_[index] = text; }
+    std::vector<FFUInt32> writes;
+
+private:
+    std::vector<ParameterRecord> records_;
+    std::map<FFUInt32, float> values_;
+    std::map<FFUInt32, std::string> texts_;
+};
+
+struct Fixture {
+    Fixture() {
+        plugin.identity.name = "Probe";
+        plugin.parameters = toolkit::ParameterTable(parameters());
+        options.snapshotFolder = ::testing::TempDir();
+    }
+    live::LiveOptions options;
+    toolkit::LoadedPlugin plugin;
+    TableParameters port{parameters()};
+    double clock = 0.0;
+    live::LiveController controller{options, plugin, port, 64, 36, [this] { return clock; }};
+
+    std::optional<std::string> run(const std::string& name, CommandInput input = {}) {
+        return controller.commands().run(name, input);
+    }
+    std::string current(const std::string& name) { return controller.commands().find(name)->current(); }
+};
+
+CommandInput number(float value) { return {value, std::nullopt}; }
+CommandInput text(std::string value) { return {std::nullopt, std::move(value)}; }
+
+TEST(LiveCommands, EachCommandTakesOnlyTheValueItsArgumentAllows) {
+    int runs = 0;
+    live::CommandTable table;
+    const CommandArgument kinds[] = {CommandArgument::None, CommandArgument::Number, CommandArgument::Text,
+                                     CommandArgument::OptionalNumber, CommandArgument::OptionalText};
+    const char* names[] = {"none", "number", "text", "optional-number", "optional-text"};
+    for (int i = 0; i < 5; ++i) table.add({names[i], "", kinds[i], [&](const CommandInput&) { ++runs; }, {}});
+    struct Case {
+        const char* name;
+        CommandInput input;
+        bool accepted;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"none", {}, true},
+        {"none", number(1), false},
+        {"number", number(0.5f), true},
+        {"number", {}, false},
+        {"number", text("0.5"), false},
+        {"number", number(nan), false},
+        {"number", number(std::numeric_limits<float>::infinity()), false},
+        {"text", text("a"), true},
+        {"text", {}, false},
+        {"text", number(1), false},
+        {"optional-number", {}, true},
+        {"optional-number", number(1), true},
+        {"optional-number", text("on"), false},
+        {"optional-text", {}, true},
+        {"optional-text", text("x.look"), true},
+        {"optional-text", number(2), false},
+        {"number", {1.0f, std::string("1")}, false},
+        {"nothing-by-this-name", {}, false},
+    };
+    for (const Case& c : cases) {
+        const int before = runs;
+        const std::optional<std::string> problem = table.run(c.name, c.input);
+        EXPECT_EQ(!problem.has_value(), c.accepted) << c.name << ": " << problem.value_or("accepted");
+        EXPECT_EQ(runs - before, c.accepted ? 1 : 0) << c.name << ": a refused command must not run";
+        if (problem) {
+            EXPECT_NE(problem->find(c.name), std::string::npos) << *problem;
+        }
+    }
+    // A command added again under its name replaces the first.
+    table.add({"none", "", CommandArgument::Number, [&](const CommandInput&) { runs += 10; }, {}});
+    EXPECT_TRUE(table.run("none", number(1)) == std::nullopt);
+    EXPECT_EQ(table.commands().size(), 5u);
+}
+
+TEST(LiveCommands, EveryKeyRunsACommandOfTheSessionWithAValueItTakes) {
+    Fixture f;
+    for (const live::KeyBinding& binding : live::keyBindings()) {
+        const live::Command* command = f.controller.commands().find(binding.command);
+        ASSERT_NE(command, nullptr) << binding.keyName << " names '" << binding.command << "'";
+        EXPECT_EQ(live::argumentProblem(*command, {binding.number, std::nullopt}), std::nullopt) << binding.keyName;
+        EXPECT_NE(live::keysHelp().find(std::string(binding.keyName) + " " + binding.what), std::string::npos);
+    }
+    ASSERT_NE(live::bindingFor(GLFW_KEY_S, 0), nullptr);
+    EXPECT_STREQ(live::bindingFor(GLFW_KEY_S, 0)->command, "snapshot");
+    EXPECT_STREQ(live::bindingFor(GLFW_KEY_S, GLFW_MOD_CONTROL)->command, "look/save");
+    EXPECT_STREQ(live::bindingFor(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_SHIFT)->command, "look/save");
+    EXPECT_EQ(live::bindingFor(GLFW_KEY_Q, 0), nullptr);  // quitting takes Ctrl
+    EXPECT_EQ(live::bindingFor(GLFW_KEY_Z, 0), nullptr);
+}
+
+TEST(LiveCommands, SwitchesToggleWithoutAValueAndFollowOne) {
+    Fixture f;
+    ASSERT_TRUE(f.controller.panelShown());
+    EXPECT_EQ(f.run("panel"), std::nullopt);
+    EXPECT_FALSE(f.controller.panelShown());
+    EXPECT_EQ(f.current("panel"), "0");
+    EXPECT_EQ(f.run("panel", number(1)), std::nullopt);
+    EXPECT_EQ(f.run("panel", number(1)), std::nullopt);  // set, not toggled
+    EXPECT_TRUE(f.controller.panelShown());
+    EXPECT_EQ(f.run("source", number(1)), std::nullopt);
+    EXPECT_TRUE(f.controller.showingSource());
+    EXPECT_EQ(f.run("fullscreen", number(0)), std::nullopt);  // Esc while windowed changes nothing
+    EXPECT_FALSE(f.controller.fullscreenWanted());
+    EXPECT_FALSE(f.controller.quitRequested());
+    EXPECT_EQ(f.run("quit"), std::nullopt);
+    EXPECT_TRUE(f.controller.quitRequested());
+    EXPECT_FALSE(f.controller.takeSnapshotRequest());
+    EXPECT_EQ(f.run("snapshot"), std::nullopt);
+    EXPECT_TRUE(f.controller.takeSnapshotRequest());
+    EXPECT_FALSE(f.controller.takeSnapshotRequest());  // once
+}
+
+TEST(LiveCommands, ParameterSettersReachThePlugInInItsOwnRange) {
+    Fixture f;
+    EXPECT_EQ(f.run("param/Amount", number(3.25f)), std::nullopt);
+    EXPECT_FLOAT_EQ(f.port.value(1), 3.25f);
+    EXPECT_EQ(f.current("param/Amount"), "3.25");
+    EXPECT_EQ(f.run("param/Amount", number(40.0f)), std::nullopt);
+    EXPECT_FLOAT_EQ(f.port.value(1), 4.0f);
+    EXPECT_EQ(f.run("param/Amount", number(-3.0f)), std::nullopt);
+    EXPECT_FLOAT_EQ(f.port.value(1), 1.0f);
+    EXPECT_EQ(f.run("param/Style", number(2)), std::nullopt);
+    EXPECT_FLOAT_EQ(f.port.value(0), 2.0f);
+    EXPECT_EQ(f.run("param/Title", text("bonjour")), std::nullopt);
+    EXPECT_EQ(f.port.text(2), "bonjour");
+    EXPECT_EQ(f.current("param/Title"), "bonjour");
+    EXPECT_NE(f.run("param/Title", number(1)), std::nullopt);
+    EXPECT_NE(f.run("param/Amount", text("loud")), std::nullopt);
+    // The spectrum is the host's to fill.
+    EXPECT_EQ(f.controller.commands().find("param/Audio FFT"), nullptr);
+}
+
+TEST(LiveCommands, TempoFromTheNumberOrFromTaps) {
+    Fixture f;
+    EXPECT_EQ(f.run("bpm", number(140)), std::nullopt);
+    EXPECT_DOUBLE_EQ(f.controller.bpm(), 140.0);
+    EXPECT_EQ(f.current("bpm"), "140.0");
+    EXPECT_EQ(f.run("bpm", number(9000)), std::nullopt);
+    EXPECT_DOUBLE_EQ(f.controller.bpm(), live::TapTempo::kMaximumBpm);
+    f.clock = 10.0;
+    f.run("tap");
+    f.clock = 10.5;
+    f.run("tap");
+    EXPECT_NEAR(f.controller.bpm(), 120.0, 1e-9);
+    EXPECT_DOUBLE_EQ(f.controller.downbeat(), 10.0);
+    ASSERT_FALSE(f.controller.notices().empty());
+    EXPECT_EQ(f.controller.notices().back().text, "tempo 120.0 BPM");
+    f.clock = 10.5 + 4.5;  // notices go after a few seconds
+    EXPECT_TRUE(f.controller.notices().empty());
+}
+
+TEST(LiveCommands, ALookSavedAndLoadedBringsTheValuesBackChoicesFirst) {
+    Fixture f;
+    const std::string path = ::testing::TempDir() + "/live-controller-test.look";
+    std::remove(path.c_str());
+    f.run("param/Style", number(1));
+    f.run("param/Amount", number(3.5f));
+    f.run("param/Title", text("saved"));
+    EXPECT_EQ(f.run("look/file", text(path)), std::nullopt);
+    EXPECT_EQ(f.run("look/save"), std::nullopt);
+    ASSERT_EQ(f.controller.notices().back().text, "saved look " + path);
+
+    f.run("param/Style", number(2));
+    f.run("param/Amount", number(1.5f));
+    f.run("param/Title", text("changed"));
+    f.port.writes.clear();
+    EXPECT_EQ(f.run("look/load"), std::nullopt);
+    EXPECT_FLOAT_EQ(f.port.value(0), 1.0f);
+    // The value waits for the plug-in's next frame, so that the style's preset cannot overwrite it.
+    EXPECT_FLOAT_EQ(f.port.value(1), 1.5f);
+    f.controller.afterFrame();
+    EXPECT_FLOAT_EQ(f.port.value(1), 3.5f);
+    EXPECT_EQ(f.port.text(2), "saved");
+    ASSERT_FALSE(f.port.writes.empty());
+    EXPECT_EQ(f.port.writes.front(), 0u);
+
+    // A file that is not a look is reported and left alone.
+    {
+        std::FILE* other = std::fopen(path.c_str(), "w");
+        ASSERT_NE(other, nullptr);
+        std::fputs("not a look\n", other);
+        std::fclose(other);
+    }
+    EXPECT_EQ(f.run("look/save", text(path)), std::nullopt);
+    EXPECT_EQ(f.controller.notices().back().text.rfind("cannot save the look", 0), 0u);
+    std::remove(path.c_str());
+    EXPECT_EQ(f.run("look/load", text(path)), std::nullopt);
+    EXPECT_EQ(f.controller.notices().back().text.rfind("cannot load the look", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "tools/live/interface_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace live {
+namespace {
+
+constexpr float kPanelWidth = 380.0f;
+
+}  // namespace
+
+InterfaceView::InterfaceView(std::string pluginName, const LivePluginHost& host)
+    : pluginName_(std::move(pluginName)),
+      panel_(std::make_unique<PanelView>(buildPanel(host.records()))),
+      panelGeneration_(host.metadataGeneration()) {}
+
+void InterfaceView::followMetadata(const LivePluginHost& host) {
+    if (host.metadataGeneration() == panelGeneration_) return;
+    panel_ = std::make_unique<PanelView>(buildPanel(host.records()));
+    panelGeneration_ = host.metadataGeneration();
+}
+
+void InterfaceView::draw(const LivePluginHost& host, LiveController& controller, const OverlayFigures& figures) {
+    places_.clear();
+    if (controller.panelShown()) drawPanel(host, controller);
+    drawOverlay(host, controller, figures);
+}
+
+void InterfaceView::drawPanel(const LivePluginHost& host, LiveController& controller) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(kPanelWidth, io.DisplaySize.y), ImGuiCond_FirstUseEver);
+    if (io.DisplaySize.x != panelDisplay_.x || io.DisplaySize.y != panelDisplay_.y) {
+        if (panelDisplay_.x > 0.0f) {
+            const PanelPoint at = panelPositionInside(panelAt_, panelSize_, {io.DisplaySize.x, io.DisplaySize.y});
+            ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always);
+        }
+        panelDisplay_ = {io.DisplaySize.x, io.DisplaySize.y};
+    }
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::Begin(pluginName_.c_str());
+    ImGui::PushItemWidth(-150.0f);
+    const auto place = [&](const char* name) {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        places_.push_back({name, static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(max.x - min.x),
+                           static_cast<int>(max.y - min.y)});
+    };
+    const CommandTable& commands = controller.commands();
+
+    float bpm = static_cast<float>(controller.bpm());
+    if (ImGui::InputFloat("BPM", &bpm, 1.0f, 10.0f, "%.1f", ImGuiInputTextFlags_EnterReturnsTrue))
+        commands.run("bpm", {bpm, std::nullopt});
+    place("BPM");
+    ImGui::SameLine();
+    if (ImGui::Button("Tap")) commands.run("tap");
+    place("Tap");
+    if (ImGui::Button(controller.recording() ? "Stop recording" : "Record")) commands.run("record");
+    place("Record");
+    ImGui::SameLine();
+    if (ImGui::Button("Snapshot")) commands.run("snapshot");
+    place("Snapshot");
+    ImGui::SameLine();
+    bool source = controller.showingSource();
+    if (ImGui::Checkbox("Source", &source)) commands.run("source", {source ? 1.0f : 0.0f, std::nullopt});
+    place("Source");
+
+    char look[512];
+    std::snprintf(look, sizeof look, "%s", controller.lookPath().c_str());
+    if (ImGui::InputText("Look file", look, sizeof look)) commands.run("look/file", {std::nullopt, std::string(look)});
+    place("Look file");
+    if (ImGui::Button("Save look")) commands.run("look/save");
+    place("Save look");
+    ImGui::SameLine();
+    if (ImGui::Button("Load look")) commands.run("look/load");
+    place("Load look");
+    ImGui::Separator();
+
+    panel_->draw(host, controller, places_);
+    ImGui::PopItemWidth();
+    const ImVec2 panelAt = ImGui::GetWindowPos(), panelSize = ImGui::GetWindowSize();
+    panelAt_ = {panelAt.x, panelAt.y};
+    panelSize_ = {panelSize.x, panelSize.y};
+    places_.push_back({"panel", static_cast<int>(panelAt.x), static_cast<int>(panelAt.y),
+                       static_cast<int>(panelSize.x), static_cast<int>(panelSize.y)});
+    ImGui::End();
+}
+
+void InterfaceView::drawOverlay(const LivePluginHost& host, LiveController& controller,
+                                const OverlayFigures& figures) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const std::deque<Notice>& notices = controller.notices();
+    const bool overlay = controller.overlayShown();
+    const bool warn = figures.frameFailed || !notices.empty();
+    if (!overlay && !warn && !controller.recording()) return;
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1, 0));
+    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::Begin("##overlay", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    if (overlay) {
+        ImGui::Text("%.1f fps   plug-in %.2f ms", figures.fps, figures.pluginMs);
+        if (figures.countingCalls)
+            ImGui::Text("GL calls/frame %.0f", figures.glCalls);
+        else
+            ImGui::TextUnformatted("GL calls/frame: n/a (plug-in file)");
+        ImGui::Text("BPM %.1f   %dx%d", controller.bpm(), host.width(), host.height());
+        if (!figures.stateWarning.empty())
+            ImGui::TextColored(ImVec4(1, 0.7f, 0.2f, 1), "GL state: %s", figures.stateWarning.c_str());
+    }
+    if (controller.recording())
+        ImGui::TextColored(ImVec4(1, 0.2f, 0.2f, 1), "REC %s", controller.recordingPath().c_str());
+    if (figures.frameFailed) ImGui::TextColored(ImVec4(1, 0.3f, 0.3f, 1), "Plug-in frame failed: showing the input");
+    for (const Notice& notice : notices) ImGui::TextUnformatted(notice.text.c_str());
+    ImGui::End();
+}
+
+}  // namespace live

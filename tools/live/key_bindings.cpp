@@ -1,0 +1,39 @@
+#include "tools/live/key_bindings.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+namespace live {
+
+const std::vector<KeyBinding>& keyBindings() {
+    static const std::vector<KeyBinding> bindings = {
+        {GLFW_KEY_TAB, false, "Tab", "panel", std::nullopt, "panel"},
+        {GLFW_KEY_I, false, "I", "overlay", std::nullopt, "overlay (frame rate, plug-in time, GL calls)"},
+        {GLFW_KEY_F, false, "F", "fullscreen", std::nullopt, "full screen"},
+        {GLFW_KEY_ESCAPE, false, "Esc", "fullscreen", 0.0f, "leave full screen"},
+        {GLFW_KEY_T, false, "T", "tap", std::nullopt, "tap tempo"},
+        {GLFW_KEY_R, false, "R", "record", std::nullopt, "record on/off"},
+        {GLFW_KEY_S, false, "S", "snapshot", std::nullopt, "snapshot PNG"},
+        {GLFW_KEY_B, false, "B", "source", std::nullopt, "show the source"},
+        {GLFW_KEY_S, true, "Ctrl+S", "look/save", std::nullopt, "save look"},
+        {GLFW_KEY_L, true, "Ctrl+L", "look/load", std::nullopt, "load look"},
+        {GLFW_KEY_Q, true, "Ctrl+Q", "quit", std::nullopt, "quit"},
+    };
+    return bindings;
+}
+
+const KeyBinding* bindingFor(int key, int mods) {
+    const bool control = (mods & GLFW_MOD_CONTROL) != 0;
+    for (const KeyBinding& binding : keyBindings())
+        if (binding.key == key && binding.control == control) return &binding;
+    return nullptr;
+}
+
+std::string keysHelp() {
+    std::string text;
+    for (const KeyBinding& binding : keyBindings())
+        text += (text.empty() ? "" : ", ") + std::string(binding.keyName) + " " + binding.what;
+    return text;
+}
+
+}  // namespace live

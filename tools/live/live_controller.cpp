@@ -1,0 +1,266 @@
+#include "tools/live/live_controller.h"
+
+#include "toolkit/png_writer.h"
+#include "toolkit/staged_outputs.h"
+#include "tools/live/look_mapping.h"
+#include "tools/live/take_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace live {
+namespace {
+
+constexpr double kNoticeSeconds = 4.0;
+constexpr size_t kNoticesShown = 4;
+
+std::string onOff(bool on) { return on ? "1" : "0"; }
+
+// A switch command: toggled without a value, set with one.
+Command switchCommand(const char* name, const char* summary, bool& state) {
+    return {name, summary, CommandArgument::OptionalNumber,
+            [&state](const CommandInput& input) { state = input.number ? *input.number >= 0.5f : !state; },
+            [&state] { return onOff(state); }};
+}
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+LiveController::LiveController(const LiveOptions& options, const toolkit::LoadedPlugin& plugin,
+                               ParameterPort& parameters, int width, int height, std::function<double()> now)
+    : options_(options), table_(plugin.parameters), pluginName_(plugin.identity.name), parameters_(parameters),
+      width_(width), height_(height), now_(std::move(now)) {
+    bpm_ = options.bpm;
+    panelShown_ = !options.hidePanel;
+    overlayShown_ = !options.hideOverlay;
+    if (!options.look.empty()) lookPath_ = options.look;
+    addActions();
+    addParameterCommands();
+}
+
+LiveController::~LiveController() = default;
+
+void LiveController::addActions() {
+    commands_.add(switchCommand("panel", "show or hide the panel", panelShown_));
+    commands_.add(switchCommand("overlay", "show or hide the overlay", overlayShown_));
+    commands_.add(switchCommand("source", "show the source instead of the plug-in's picture", showingSource_));
+    commands_.add(switchCommand("fullscreen", "full screen on the chosen monitor", fullscreenWanted_));
+    commands_.add({"tap", "tap the tempo", CommandArgument::None, [this](const CommandInput&) { tap(); }, {}});
+    commands_.add({"bpm", "set the tempo in beats per minute", CommandArgument::Number,
+                   [this](const CommandInput& input) {
+                       bpm_ = std::clamp(static_cast<double>(*input.number), TapTempo::kMinimumBpm,
+                                         TapTempo::kMaximumBpm);
+                   },
+                   [this] { return formatted("%.1f", bpm_); }});
+    commands_.add({"record", "start or stop a recording", CommandArgument::OptionalNumber,
+                   [this](const CommandInput& input) {
+                       if (!input.number || (*input.number >= 0.5f) != recording()) toggleRecording();
+                   },
+                   [this] { return onOff(recording()); }});
+    commands_.add({"snapshot", "write the picture as a PNG", CommandArgument::None,
+                   [this](const CommandInput&) { snapshotRequested_ = true; }, {}});
+    commands_.add({"look/file", "the look file that look/save and look/load use", CommandArgument::Text,
+                   [this](const CommandInput& input) { lookPath_ = *input.text; }, [this] { return lookPath_; }});
+    commands_.add({"look/save", "save the values as a look (to the look file, or to the file given)",
+                   CommandArgument::OptionalText,
+                   [this](const CommandInput& input) { saveLook(input.text.value_or(lookPath_)); },
+                   [this] { return lookPath_; }});
+    commands_.add({"look/load", "load a look (the look file, or the file given)", CommandArgument::OptionalText,
+                   [this](const CommandInput& input) { loadLook(input.text.value_or(lookPath_)); },
+                   [this] { return lookPath_; }});
+    commands_.add({"quit", "end the session", CommandArgument::None,
+                   [this](const CommandInput&) { quitRequested_ = true; }, {}});
+}
+
+void LiveController::addParameterCommands() {
+    for (const ffglhost::ParameterRecord& record : parameters_.records()) {
+        if (!record.type || *record.type == ffgl::kTypeBuffer) continue;
+        const FFUInt32 index = record.index;
+        if (ffglhost::isTextType(*record.type)) {
+            commands_.add({"param/" + record.name, "set " + record.name, CommandArgument::Text,
+                           [this, index](const CommandInput& input) { setParameterText(index, *input.text); },
+                           [this, index] { return parameters_.text(index); }});
+        } else {
+            commands_.add({"param/" + record.name, "set " + record.name, CommandArgument::Number,
+                           [this, index](const CommandInput& input) { setParameter(index, *input.number); },
+                           [this, index] { return formatted("%g", parameters_.value(index)); }});
+        }
+    }
+}
+
+void LiveController::setParameter(FFUInt32 index, float value) {
+    // A value from a remote may be anything: a slider's is kept to its range. An option's range says nothing
+    // of its elements' values, which the plug-in chooses.
+    const std::vector<ffglhost::ParameterRecord>& records = parameters_.records();
+    if (index < records.size() && records[index].range && records[index].type &&
+        (*records[index].type == ffgl::kTypeStandard || *records[index].type == ffgl::kTypeInteger)) {
+        const RangeStruct range = *records[index].range;
+        value = std::clamp(value, std::min(range.min, range.max), std::max(range.min, range.max));
+    }
+    parameters_.setValue(index, value);
+}
+
+void LiveController::setParameterText(FFUInt32 index, const std::string& text) { parameters_.setText(index, text); }
+
+void LiveController::apply(const std::vector<toolkit::ParameterSetting>& settings) {
+    for (const toolkit::ParameterSetting& setting : settings) {
+        if (setting.isText)
+            parameters_.setText(setting.index, setting.text);
+        else
+            parameters_.setValue(setting.index, setting.value);
+    }
+}
+
+void LiveController::afterFrame() {
+    if (pendingSettings_.empty()) return;
+    const std::vector<toolkit::ParameterSetting> settings = std::move(pendingSettings_);
+    pendingSettings_.clear();
+    apply(settings);
+}
+
+void LiveController::startWith(const std::vector<toolkit::ParameterSetting>& settings, const std::string& lookPath) {
+    // Choices go in after a first frame, as a user's would; a look's values after the frame that loads its
+    // choices' presets.
+    SettingsPlan plan = planSettings(settings);
+    if (!lookPath.empty()) {
+        SettingsPlan look = planLookFile(lookPath, table_);
+        for (const auto& setting : look.now) plan.now.insert(plan.now.begin(), setting);
+        plan.afterNextFrame.insert(plan.afterNextFrame.begin(), look.afterNextFrame.begin(),
+                                   look.afterNextFrame.end());
+        if (!look.keyedNames.empty()) notify(keysNotice(lookPath, look.keyedNames));
+    }
+    apply(plan.now);
+    pendingSettings_ = plan.afterNextFrame;
+}
+
+void LiveController::tap() {
+    if (const std::optional<double> bpm = tapTempo_.tap(now_())) {
+        bpm_ = *bpm;
+        downbeat_ = tapTempo_.downbeat().value_or(0.0);
+        notify(formatted("tempo %.1f BPM", bpm_));
+    }
+}
+
+void LiveController::saveLook(const std::string& path) {
+    try {
+        const toolkit::Look look = lookToSave(
+            lookOfValues(
+                table_.records(), [&](FFUInt32 i) { return parameters_.value(i); },
+                [&](FFUInt32 i) { return parameters_.text(i); }),
+            path);
+        toolkit::saveLookFile(path, look, pluginName_ + " look");
+        notify("saved look " + path);
+    } catch (const std::exception& failure) {
+        notify(std::string("cannot save the look: ") + failure.what(), true);
+    }
+}
+
+void LiveController::loadLook(const std::string& path) {
+    try {
+        const SettingsPlan plan = planLookFile(path, table_);
+        apply(plan.now);
+        pendingSettings_ = plan.afterNextFrame;
+        notify("loaded look " + path);
+        if (!plan.keyedNames.empty()) notify(keysNotice(path, plan.keyedNames));
+    } catch (const std::exception& failure) {
+        notify(std::string("cannot load the look: ") + failure.what(), true);
+    }
+}
+
+bool LiveController::takeSnapshotRequest() {
+    const bool requested = snapshotRequested_;
+    snapshotRequested_ = false;
+    return requested;
+}
+
+std::string LiveController::takeName(const char* extension) const {
+    const std::time_t wall = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&wall));
+    return freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, extension);
+}
+
+void LiveController::writeSnapshot(const std::vector<uint8_t>& rgba) {
+    const std::string path = takeName("png");
+    try {
+        toolkit::StagedOutputs file;
+        toolkit::writePng(file.stage(path), rgba.data(), width_, height_, 3);
+        file.commit();
+        notify("snapshot " + path);
+    } catch (const std::exception& failure) {
+        notify(std::string("snapshot failed: ") + failure.what(), true);
+    }
+}
+
+void LiveController::toggleRecording() {
+    if (recorder_) {
+        stopRecording();
+        return;
+    }
+    // --record names the first take; later ones are named by the time they start.
+    startRecording(options_.record.empty() || recordCount_ > 0 ? takeName("mp4") : options_.record);
+}
+
+const std::string& LiveController::recordingPath() const {
+    static const std::string none;
+    return recorder_ ? recorder_->path() : none;
+}
+
+double LiveController::recordingSeconds() const { return recorder_ ? now_() - recordStart_ : 0.0; }
+
+void LiveController::startRecording(const std::string& path) {
+    try {
+        recorder_ = std::make_unique<Recorder>(path, width_, height_, toolkit::Rational{30, 1});
+        recordStart_ = now_();
+        ++recordCount_;
+        notify("recording " + path);
+    } catch (const std::exception& failure) {
+        notify(std::string("cannot record: ") + failure.what(), true);
+    }
+}
+
+void LiveController::stopRecording() {
+    if (!recorder_) return;
+    std::unique_ptr<Recorder> recorder = std::move(recorder_);
+    try {
+        recorder->finish();
+        notify("recorded " + recorder->path() + " (" + std::to_string(recorder->framesWritten()) + " frames)");
+    } catch (const std::exception& failure) {
+        notify(failure.what(), true);
+    }
+}
+
+void LiveController::recordFrame(const std::vector<uint8_t>& rgba) {
+    if (!recorder_) return;
+    // A take that cannot be written any further stops now, not when the user next presses R.
+    if (recorder_->failed()) {
+        stopRecording();
+        return;
+    }
+    recorder_->offer(now_() - recordStart_, rgba);
+}
+
+void LiveController::notify(const std::string& text, bool error) {
+    std::fprintf(error ? stderr : stdout, "morvanith-live: %s\n", text.c_str());
+    std::fflush(error ? stderr : stdout);
+    show(text);
+}
+
+void LiveController::show(std::string text) {
+    notices_.push_back({std::move(text), now_() + kNoticeSeconds});
+    while (notices_.size() > kNoticesShown) notices_.pop_front();
+}
+
+const std::deque<Notice>& LiveController::notices() {
+    const double now = now_();
+    while (!notices_.empty() && notices_.front().until < now) notices_.pop_front();
+    return notices_;
+}
+
+}  // namespace live

@@ -1,0 +1,118 @@
+// The live session without its window: the switches, the tempo, the look file, the recording, the notices, and
+// the command table through which keys, the panel and remote control change them. Nothing here needs GL; the
+// window reads what to show from it and hands it the pictures a snapshot or a recording needs.
+#pragma once
+
+#include "toolkit/loaded_plugin.h"
+#include "toolkit/parameter_settings.h"
+#include "tools/live/command_table.h"
+#include "tools/live/live_options.h"
+#include "tools/live/parameter_port.h"
+#include "tools/live/recorder.h"
+#include "tools/live/tap_tempo.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace live {
+
+struct Notice {
+    std::string text;
+    double until = 0.0;  // session seconds
+};
+
+class LiveController {
+public:
+    // `now` gives the session's seconds; `width` × `height` is the picture's size, for snapshots and takes.
+    LiveController(const LiveOptions& options, const toolkit::LoadedPlugin& plugin, ParameterPort& parameters,
+                   int width, int height, std::function<double()> now);
+    ~LiveController();
+
+    const CommandTable& commands() const { return commands_; }
+    // Adds the setters for the instance's parameters ("param/NAME"); again after it renames or adds options.
+    void addParameterCommands();
+
+    // --- what the window shows and does ---
+    bool panelShown() const { return panelShown_; }
+    bool overlayShown() const { return overlayShown_; }
+    bool showingSource() const { return showingSource_; }
+    bool fullscreenWanted() const { return fullscreenWanted_; }
+    // The window says what it managed: a full screen with no monitor stays a window.
+    void fullscreenIs(bool on) { fullscreenWanted_ = on; }
+    bool quitRequested() const { return quitRequested_; }
+    double bpm() const { return bpm_; }
+    double downbeat() const { return downbeat_; }
+    const std::string& lookPath() const { return lookPath_; }
+
+    // --- parameters: every change from the panel, a key or a remote goes through these ---
+    void setParameter(FFUInt32 index, float value);
+    void setParameterText(FFUInt32 index, const std::string& text);
+    void apply(const std::vector<toolkit::ParameterSetting>& settings);
+    // Settings that must wait for the plug-in's next frame (a look's values after its choices): applied here.
+    void afterFrame();
+
+    // --- looks ---
+    void saveLook(const std::string& path);
+    void loadLook(const std::string& path);
+    // The settings a session starts with (--style, -p, --look), planned the way a loaded look is.
+    void startWith(const std::vector<toolkit::ParameterSetting>& settings, const std::string& lookPath);
+
+    // --- pictures ---
+    // True once, after a snapshot was asked for: the window then hands over the picture as shown.
+    bool takeSnapshotRequest();
+    void writeSnapshot(const std::vector<uint8_t>& rgba);
+    bool recording() const { return recorder_ != nullptr; }
+    const std::string& recordingPath() const;
+    // Seconds since the take started; 0 when not recording.
+    double recordingSeconds() const;
+    void startRecording(const std::string& path);
+    void stopRecording();
+    // The picture shown now, for the take in progress; stops a take that can be written no further.
+    void recordFrame(const std::vector<uint8_t>& rgba);
+
+    // --- notices ---
+    // Printed (errors on stderr) and shown for a few seconds.
+    void notify(const std::string& text, bool error = false);
+    // Shown only: the plug-in's own messages, already printed by the host.
+    void show(std::string text);
+    // The notices still due at `now`.
+    const std::deque<Notice>& notices();
+
+private:
+    void addActions();
+    void tap();
+    void toggleRecording();
+    std::string takeName(const char* extension) const;
+
+    const LiveOptions& options_;
+    const toolkit::ParameterTable& table_;
+    std::string pluginName_;
+    ParameterPort& parameters_;
+    int width_, height_;
+    std::function<double()> now_;
+    CommandTable commands_;
+
+    bool panelShown_ = true;
+    bool overlayShown_ = true;
+    bool showingSource_ = false;
+    bool fullscreenWanted_ = false;
+    bool quitRequested_ = false;
+    bool snapshotRequested_ = false;
+    double bpm_ = 120.0;
+    double downbeat_ = 0.0;
+    TapTempo tapTempo_;
+    std::string lookPath_ = "session.look";
+    std::vector<toolkit::ParameterSetting> pendingSettings_;
+
+    std::unique_ptr<Recorder> recorder_;
+    double recordStart_ = 0.0;
+    int recordCount_ = 0;
+
+    std::deque<Notice> notices_;
+};
+
+}  // namespace live
