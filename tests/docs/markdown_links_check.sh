@@ -8,6 +8,7 @@ set -euo pipefail
 export LC_ALL=C
 
 # The text outside fenced code blocks and code spans.
+# shellcheck disable=SC2016  # the backticks are Markdown's, not a command substitution
 prose() {
   awk '/^[[:space:]]*```/ { fenced = !fenced; next } !fenced' "$1" | sed 's/`[^`]*`//g'
 }
