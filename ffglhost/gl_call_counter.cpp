@@ -23,10 +23,12 @@ const char* const kNames[kCallIdCount] = {
 #undef X
 };
 
-uint64_t counts[kCallIdCount] = {};
+// Each thread counts its own calls: a host that runs its plug-in on a thread of its own counts that thread's
+// frames while its window draws on another.
+thread_local uint64_t counts[kCallIdCount] = {};
 bool installed = false;
 bool logging = false;
-std::vector<int> callOrder;
+thread_local std::vector<int> callOrder;
 
 void noteCall(int id) {
     ++counts[id];

@@ -4,7 +4,8 @@
 // install() swaps every loaded glad_glXxx pointer for a counting trampoline that forwards to the saved real
 // entry point; uninstall() puts the real pointers back. Anything that reloads glad (gladLoadGL, the first
 // gpu::loadGL of a process, a new ffglhost::HeadlessGL) silently replaces the trampolines; count() and
-// total() then throw rather than report the calls they missed as zero. Single-threaded, like GL itself.
+// total() then throw rather than report the calls they missed as zero. Counts and the log are per thread: each
+// thread sees the calls it made itself; install() and uninstall() belong to one thread at a time.
 #pragma once
 
 #include <cstdint>

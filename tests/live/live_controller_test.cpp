@@ -4,12 +4,14 @@
 #include "tools/live/command_table.h"
 #include "tools/live/key_bindings.h"
 #include "tools/live/live_controller.h"
+#include "tools/live/parameter_mirror.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 
 namespace {
@@ -258,6 +260,81 @@ TEST(LiveCommands, ALookSavedAndLoadedBringsTheValuesBackChoicesFirst) {
     std::remove(path.c_str());
     EXPECT_EQ(f.run("look/load", text(path)), std::nullopt);
     EXPECT_EQ(f.controller.notices().back().text.rfind("cannot load the look", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+live::ParameterReadback readbackOf(std::vector<float> values, std::vector<std::string> texts, uint64_t applied) {
+    live::ParameterReadback readback;
+    readback.records = parameters();
+    readback.values = std::move(values);
+    readback.texts = std::move(texts);
+    readback.displays = readback.texts;
+    readback.appliedThrough = applied;
+    return readback;
+}
+
+TEST(LiveParameterMirror, AWriteShowsAtOnceAndGivesWayToThePlugInsAnswerOnlyOnceItWasSeen) {
+    live::ParameterMirror mirror(readbackOf({0, 2.5f, 0, 0}, {"", "", "hello", ""}, 0));
+    mirror.setClock(1.5);
+    mirror.setValue(1, 3.0f);
+    mirror.setText(2, "typed");
+    EXPECT_FLOAT_EQ(mirror.value(1), 3.0f);
+    EXPECT_EQ(mirror.text(2), "typed");
+    EXPECT_EQ(mirror.writesMade(), 2u);
+    EXPECT_EQ(mirror.writesSeen(), 0u);
+
+    // A frame that had not seen the writes yet: the slider stays where the hand put it.
+    mirror.follow(readbackOf({0, 2.5f, 0, 0}, {"", "", "hello", ""}, 0));
+    EXPECT_FLOAT_EQ(mirror.value(1), 3.0f);
+    EXPECT_EQ(mirror.text(2), "typed");
+
+    const std::vector<live::ParameterWrite> writes = mirror.takeWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].index, 1u);
+    EXPECT_FLOAT_EQ(writes[0].value.value_or(-1), 3.0f);
+    EXPECT_DOUBLE_EQ(writes[0].queuedAt, 1.5);
+    EXPECT_FALSE(writes[1].value.has_value());
+    EXPECT_EQ(writes[1].text, "typed");
+    EXPECT_TRUE(mirror.takeWrites().empty());
+
+    // The frame that saw the first write: its answer counts (the plug-in kept the value to 2.75), the
+    // second write still shows.
+    mirror.follow(readbackOf({0, 2.75f, 0, 0}, {"", "", "hello", ""}, 1));
+    EXPECT_FLOAT_EQ(mirror.value(1), 2.75f);
+    EXPECT_EQ(mirror.text(2), "typed");
+    mirror.follow(readbackOf({0, 2.75f, 0, 0}, {"", "", "typed!", ""}, 2));
+    EXPECT_EQ(mirror.text(2), "typed!");
+    EXPECT_EQ(mirror.writesSeen(), 2u);
+}
+
+TEST(LiveParameterMirror, ALooksValuesWaitForAFrameThatHasSeenItsChoices) {
+    Fixture f;
+    live::ParameterMirror mirror(readbackOf({0, 2.5f, 0, 0}, {"", "", "hello", ""}, 0));
+    live::LiveController controller(f.options, f.plugin, mirror, 64, 36, [] { return 0.0; });
+    const std::string path = ::testing::TempDir() + "/live-mirror-test.look";
+    toolkit::Look look;
+    look.values = {{"Style", "Wild"}, {"Amount", "3.5"}};
+    toolkit::saveLookFile(path, look, "test look");
+    controller.loadLook(path);
+    std::remove(path.c_str());
+    std::vector<live::ParameterWrite> writes = mirror.takeWrites();
+    ASSERT_EQ(writes.size(), 1u);  // the choice alone
+    EXPECT_EQ(writes[0].index, 0u);
+
+    // A frame finished before the plug-in saw the choice: the values still wait.
+    mirror.follow(readbackOf({0, 2.5f, 0, 0}, {"", "", "hello", ""}, 0));
+    controller.afterFrame();
+    EXPECT_TRUE(mirror.takeWrites().empty());
+    // The frame that saw it (its preset put Amount at 1.25): now the look's value goes over the preset's.
+    mirror.follow(readbackOf({2, 1.25f, 0, 0}, {"", "", "hello", ""}, writes[0].sequence));
+    controller.afterFrame();
+    writes = mirror.takeWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].index, 1u);
+    EXPECT_FLOAT_EQ(writes[0].value.value_or(-1), 3.5f);
 }
 
 }  // namespace

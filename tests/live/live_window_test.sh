@@ -60,8 +60,12 @@ display_text() { grep -m1 -F "param $1=" "$state" 2>/dev/null | sed -e 's/^[^|]*
 widget() { grep -m1 -F "widget $1=" "$state" 2>/dev/null | sed -e 's/^.*=//'; }
 has_widget() { [[ -n "$(widget "$1")" ]]; }
 frames() { local f; f=$(state_line frames); echo "${f:-0}"; }
+panel_frames() { local f; f=$(state_line panel_frames); echo "${f:-0}"; }
+panel_frames_past() { (( $(panel_frames) >= $1 )); }
 # True when the float comparison EXPRESSION (awk syntax, with v as the value) holds for parameter NAME.
 param_is() { local v; v=$(param "$1"); [[ -n $v ]] && awk -v v="$v" "BEGIN { exit !($2) }"; }
+# The same for the text the plug-in itself gives for the value: it has seen the value.
+display_is() { local v; v=$(display_text "$1"); [[ -n $v ]] && awk -v v="$v" "BEGIN { exit !($2) }"; }
 state_is() { [[ "$(state_line "$1")" == "$2" ]]; }
 frames_past() { (( $(frames) >= $1 )); }
 # Lets the program draw a few frames, so that it has seen the last input and shows its answer.
@@ -152,8 +156,7 @@ make_still() {
 # --- the cases ------------------------------------------------------------------------------------------------
 
 case_paint() {
-  # The built-in test scene by default, painted, and moving. The window is the picture's size, so the plug-in
-  # draws straight into it.
+  # The built-in test scene by default, painted, and moving, in a window the picture's size.
   start_live --size 320x180 --window 320x180 --hide-panel --hide-overlay
   settle 10
   shot "$work/a.png"
@@ -476,6 +479,15 @@ case_exit() {
   check_failure_says "--bpm: 300.5 is outside 20 .. 300" "a tempo out of range" --bpm 300.5
   check_failure_says "--quit-after: needs a number above 0, not 0" "no time to run" --quit-after 0
   DISPLAY="" check_failure "no display"
+  # Sound that cannot be had is refused at the start, not left silent.
+  check_failure_says "--audio-in 'alsa:morvanith-no-device': " "a capture device that does not exist" \
+    --audio-in alsa:morvanith-no-device
+  check_failure_says "--play-sound: the source has no sound" "sound from the test scene" --play-sound
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=320x180:rate=30:duration=1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -c:v libx264 -preset ultrafast -c:a aac \
+    -shortest "$work/sound.mp4" || fail "ffmpeg could not make a clip with sound"
+  PULSE_SERVER="unix:$work/no-sound-server" check_failure_says "--play-sound: cannot play sound here" \
+    "no sound server" "$work/sound.mp4" --play-sound
 }
 
 case_full_disk() {
@@ -591,6 +603,53 @@ case_takes() {
   done
   [[ $kept -eq 181 ]] || fail "only $kept of the 181 earlier takes are kept"
   [[ $taken -eq 2 ]] || fail "$taken new takes, not 2"
+}
+
+# A snapshot holds the picture as shown, opaque, though the plug-in leaves a see-through colour: other
+# programs must not show it darker or faded.
+case_snapshot() {
+  start_live --plugin "$LIVE_PROBE_PLUGIN" --size 320x180 -p "Tint Alpha=0.25" --hide-panel --hide-overlay
+  wait_for 30 display_is "Tint Alpha" "v == 0.25" || fail "Tint Alpha was not set ($(display_text 'Tint Alpha'))"
+  settle 4
+  press s
+  wait_for 30 compgen -G "$work/morvanith-live-*.png" || fail "S saved no snapshot"
+  local snapshot alpha red
+  snapshot=$(ls "$work"/morvanith-live-*.png | head -n1)
+  sleep 1
+  alpha=$(convert "$snapshot" -alpha extract -format '%[fx:minima]' info:)
+  red=$(convert "$snapshot" -alpha off -channel R -separate -format '%[fx:mean]' info:)
+  echo "snapshot alpha (least) $alpha, red (mean) $red"
+  at_least "$alpha" 1 || fail "the snapshot is see-through (alpha $alpha)"
+  at_least "$red" 0.95 || fail "the snapshot is not the red shown (red $red)"
+  stop_live
+}
+
+# A plug-in that takes 0.4 s a frame: the window and its panel keep the display's pace, a double-click is a
+# double-click, and a value dragged on the panel reaches the plug-in with its next frame.
+case_slow_effect() {
+  start_live --plugin "$LIVE_PROBE_PLUGIN" -p "Slow=1"
+  local frames0 panel0 made drawn
+  wait_for 60 display_is Slow "v == 1" || fail "Slow was not set ($(display_text Slow))"
+  frames0=$(frames); panel0=$(panel_frames)
+  sleep 4
+  made=$(( $(frames) - frames0 )); drawn=$(( $(panel_frames) - panel0 ))
+  echo "in 4 s: $made plug-in frames, $drawn window frames"
+  ((made >= 2 && made <= 12)) || fail "the plug-in made $made frames in 4 s (is it slow?)"
+  ((drawn >= 4 * made)) || fail "the window drew $drawn frames while the plug-in made $made"
+
+  locate Level
+  local y=$((wy + wh / 2))
+  # A click at 90 % of the slider, then a double-click there: the first sets the value, the second resets it.
+  xdotool mousemove --window "$window" $((wx + ww * 9 / 10)) "$y"
+  wait_for 30 panel_frames_past $(( $(panel_frames) + 3 )) || fail "the window stopped drawing"
+  xdotool click --window "$window" 1
+  wait_for 30 param_is Level "v > 0.85" || fail "a click did not move Level ($(param Level))"
+  # What the plug-in shows for it is its own display text: the value reached the plug-in.
+  wait_for 30 display_is Level "v > 0.85" || fail "Level's new value did not reach the plug-in ($(display_text Level))"
+  xdotool click --window "$window" --repeat 2 --delay 80 1
+  wait_for 30 param_is Level "v > 0.49 && v < 0.51" || fail "a double-click did not reset Level ($(param Level))"
+  wait_for 30 display_is Level "v == 0.5" || fail "the reset did not reach the plug-in ($(display_text Level))"
+  stop_live
 }
 
 check_failure() {

@@ -9,16 +9,19 @@
 //    alone (the first parameter of the colour); renames "Caption" to "Caption N", hides or shows "Pattern",
 //    and adds an element "Shape N" to "Shape", each reported through FF_GET_PARAMETER_EVENTS.
 //  - "Crash" set makes its next frame write through a null pointer.
+//  - "Slow" set makes each frame take 0.4 s, as a heavy effect does on a software GL; "Level" is a plain slider.
 //  - It logs through SetLogCallback: "created an instance", "host NAME VERSION" for FF_SET_HOSTINFO, and
 //    "loudest FFT element N" whenever the loudest element of its buffer above 0.05 changes.
 #include "ffgl/abi.h"
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,7 +29,8 @@ namespace {
 PluginInfoStruct info = {2, 1, {'L', 'p', 'r', 'b'}, {'L', 'i', 'v', 'e', ' ', 'P', 'r', 'o', 'b', 'e'}, ffgl::kEffect};
 
 enum Parameter : FFUInt32 {
-    kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kReset, kShape, kSpectrum, kCrash, kCount
+    kHue, kSaturation, kBrightness, kAlpha, kFail, kCaption, kPattern, kReset, kShape, kSpectrum, kCrash, kLevel,
+    kSlow, kCount
 };
 
 constexpr FFUInt32 kSpectrumElements = 64;
@@ -44,11 +48,12 @@ const Declaration kParameters[kCount] = {
     {"Fail Frames", ffgl::kTypeBoolean, 0.0f, "Frame"},    {"Caption", ffgl::kTypeText, 0.0f, "Frame"},
     {"Pattern", ffgl::kTypeFile, 0.0f, "Frame"},       {"Reset", ffgl::kTypeEvent, 0.0f, "Frame"},
     {"Shape", ffgl::kTypeOption, 0.0f, "Frame"},        {"Audio FFT", ffgl::kTypeBuffer, 0.0f, "Sound"},
-    {"Crash", ffgl::kTypeBoolean, 0.0f, "Frame"},
+    {"Crash", ffgl::kTypeBoolean, 0.0f, "Frame"},       {"Level", ffgl::kTypeStandard, 0.5f, "Frame"},
+    {"Slow", ffgl::kTypeBoolean, 0.0f, "Frame"},
 };
 
 struct Instance {
-    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float values[kCount] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
     std::string caption = "probe";
     std::string pattern;
     char display[64] = {};
@@ -140,6 +145,7 @@ __attribute__((noinline, no_sanitize("undefined", "address"))) void writeThrough
 
 FFMixed process(Instance& instance, const ProcessOpenGLStruct& frame) {
     if (instance.values[kCrash] >= 0.5f) writeThroughNull();
+    if (instance.values[kSlow] >= 0.5f) std::this_thread::sleep_for(std::chrono::milliseconds(400));
     takeSteps(instance);
     reportLoudest(instance);
     if (instance.values[kFail] >= 0.5f) return value(ffgl::kFail);

@@ -4,6 +4,7 @@
 #include "toolkit/subprocess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace live {
@@ -40,6 +41,7 @@ void AudioInput::run() {
         while (!stop_) {
             const size_t bytes = ffmpeg.readFully(chunk.data(), chunk.size() * sizeof(float));
             const size_t got = bytes / sizeof(float);
+            if (got > 0) heard_ = true;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(got));
@@ -67,6 +69,15 @@ void AudioInput::spectrum(std::vector<float>& bins) {
     }
     bins.resize(toolkit::kSpectrumBins);
     analyser_.analyse(window_.data(), gain_, bins.data());
+}
+
+std::optional<std::string> AudioInput::waitUntilHeard(double seconds) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!heard_ && std::chrono::steady_clock::now() < until) {
+        if (std::optional<std::string> failure = error()) return failure;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return heard_ ? std::nullopt : error();
 }
 
 std::optional<std::string> AudioInput::error() const {

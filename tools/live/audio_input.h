@@ -25,6 +25,9 @@ public:
     // The spectrum of the newest toolkit::kFftSize samples (zeros before any arrive).
     void spectrum(std::vector<float>& bins);
     std::optional<std::string> error() const;
+    // Waits until the first sound arrives or the input fails, at most `seconds`: the reason when it failed.
+    // A device that opens but stays silent is no failure.
+    std::optional<std::string> waitUntilHeard(double seconds) const;
 
 private:
     void run();
@@ -32,6 +35,7 @@ private:
     std::vector<std::string> command_;
     float gain_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> heard_{false};
     mutable std::mutex mutex_;
     std::vector<float> ring_;  // the newest kFftSize samples, oldest first
     std::optional<std::string> error_;

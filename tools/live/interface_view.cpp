@@ -12,24 +12,24 @@ constexpr float kPanelWidth = 380.0f;
 
 }  // namespace
 
-InterfaceView::InterfaceView(std::string pluginName, const LivePluginHost& host)
+InterfaceView::InterfaceView(std::string pluginName, const ParameterMirror& host)
     : pluginName_(std::move(pluginName)),
       panel_(std::make_unique<PanelView>(buildPanel(host.records()))),
       panelGeneration_(host.metadataGeneration()) {}
 
-void InterfaceView::followMetadata(const LivePluginHost& host) {
+void InterfaceView::followMetadata(const ParameterMirror& host) {
     if (host.metadataGeneration() == panelGeneration_) return;
     panel_ = std::make_unique<PanelView>(buildPanel(host.records()));
     panelGeneration_ = host.metadataGeneration();
 }
 
-void InterfaceView::draw(const LivePluginHost& host, LiveController& controller, const OverlayFigures& figures) {
+void InterfaceView::draw(const ParameterMirror& host, LiveController& controller, const OverlayFigures& figures) {
     places_.clear();
     if (controller.panelShown()) drawPanel(host, controller);
     drawOverlay(host, controller, figures);
 }
 
-void InterfaceView::drawPanel(const LivePluginHost& host, LiveController& controller) {
+void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& controller) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, io.DisplaySize.y), ImGuiCond_FirstUseEver);
@@ -88,7 +88,7 @@ void InterfaceView::drawPanel(const LivePluginHost& host, LiveController& contro
     ImGui::End();
 }
 
-void InterfaceView::drawOverlay(const LivePluginHost& host, LiveController& controller,
+void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controller,
                                 const OverlayFigures& figures) {
     const ImGuiIO& io = ImGui::GetIO();
     const std::deque<Notice>& notices = controller.notices();
@@ -101,12 +101,12 @@ void InterfaceView::drawOverlay(const LivePluginHost& host, LiveController& cont
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     if (overlay) {
-        ImGui::Text("%.1f fps   plug-in %.2f ms", figures.fps, figures.pluginMs);
+        ImGui::Text("%.1f fps   plug-in %.1f fps, %.2f ms", figures.fps, figures.effectFps, figures.pluginMs);
         if (figures.countingCalls)
             ImGui::Text("GL calls/frame %.0f", figures.glCalls);
         else
             ImGui::TextUnformatted("GL calls/frame: n/a (plug-in file)");
-        ImGui::Text("BPM %.1f   %dx%d", controller.bpm(), host.width(), host.height());
+        ImGui::Text("BPM %.1f   %dx%d", controller.bpm(), figures.width, figures.height);
         if (!figures.stateWarning.empty())
             ImGui::TextColored(ImVec4(1, 0.7f, 0.2f, 1), "GL state: %s", figures.stateWarning.c_str());
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tools/live/live_controller.h"
-#include "tools/live/live_plugin_host.h"
+#include "tools/live/parameter_mirror.h"
 #include "tools/live/live_state.h"
 #include "tools/live/panel_placement.h"
 #include "tools/live/panel_view.h"
@@ -17,7 +17,9 @@ namespace live {
 
 // The figures the overlay shows.
 struct OverlayFigures {
-    double fps = 0.0;
+    int width = 0, height = 0;  // the plug-in's picture
+    double fps = 0.0;           // the window's frames
+    double effectFps = 0.0;     // the plug-in's frames
     double pluginMs = 0.0;
     bool countingCalls = false;
     double glCalls = 0.0;
@@ -27,18 +29,18 @@ struct OverlayFigures {
 
 class InterfaceView {
 public:
-    InterfaceView(std::string pluginName, const LivePluginHost& host);
+    InterfaceView(std::string pluginName, const ParameterMirror& host);
 
     // Builds the plug-in's controls again when it renamed, hid or showed a parameter or changed an option list.
-    void followMetadata(const LivePluginHost& host);
+    void followMetadata(const ParameterMirror& host);
     // Between the window's beginInterface and endInterface.
-    void draw(const LivePluginHost& host, LiveController& controller, const OverlayFigures& figures);
+    void draw(const ParameterMirror& host, LiveController& controller, const OverlayFigures& figures);
     // Where each control was drawn last, for scripts that point at them.
     const std::vector<WidgetPlace>& places() const { return places_; }
 
 private:
-    void drawPanel(const LivePluginHost& host, LiveController& controller);
-    void drawOverlay(const LivePluginHost& host, LiveController& controller, const OverlayFigures& figures);
+    void drawPanel(const ParameterMirror& host, LiveController& controller);
+    void drawOverlay(const ParameterMirror& host, LiveController& controller, const OverlayFigures& figures);
 
     std::string pluginName_;
     std::unique_ptr<PanelView> panel_;

@@ -8,17 +8,16 @@
 #include "ffglhost/gl_call_counter.h"
 #include "ffglhost/plugin_log.h"
 #include "tools/live/audio_input.h"
-#include "tools/live/frame_feeder.h"
 #include "tools/live/gl_objects.h"
-#include "tools/live/gl_state_probe.h"
 #include "tools/live/interface_view.h"
 #include "tools/live/key_bindings.h"
 #include "tools/live/live_controller.h"
-#include "tools/live/live_plugin_host.h"
+#include "tools/live/effect_thread.h"
 #include "tools/live/live_window.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
 #include "tools/live/soak_driver.h"
+#include "tools/live/sound_output.h"
 
 #include <glad/gl.h>
 
@@ -32,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace live {
 
@@ -81,6 +81,10 @@ SourceRequest chooseSource(const LiveOptions& options) {
             request.soundChannels = media.audio->channels;
         }
     }
+    if (options.playSound && !request.hasSound)
+        throw toolkit::ToolError("--play-sound: " +
+                                 (options.input.empty() ? std::string("the source has no sound")
+                                                        : "'" + options.input + "' has no sound to play"));
     if (options.size) {
         request.format.width = options.size->first;
         request.format.height = options.size->second;
@@ -95,16 +99,18 @@ struct Medians {
     void add(double value) {
         if (samples.size() < 100000) samples.push_back(value);
     }
-    double median() {
+    double median() { return quantile(0.5); }
+    double quantile(double q) {
         if (samples.empty()) return 0.0;
-        std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2),
-                         samples.end());
-        return samples[samples.size() / 2];
+        const size_t at = std::min(samples.size() - 1, static_cast<size_t>(q * static_cast<double>(samples.size())));
+        std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+        return samples[at];
     }
 };
 
-// Wires the pieces of a session together and runs its frames: the source, the plug-in, the picture, the
-// interface and the state file. What the user can change lives in the controller.
+// Wires the pieces of a session together: the window and its panel on this thread at the display's rate, the
+// plug-in on a thread of its own at whatever rate it manages, the state file. What the user can change lives in
+// the controller.
 class Session {
 public:
     Session(const LiveOptions& options) : options_(options) {}
@@ -113,19 +119,19 @@ public:
 
 private:
     void frame();
-    void drawPicture(GLuint framebuffer);
-    GLuint shownFramebuffer() const;
-    std::vector<uint8_t> readPicture();
+    void takeEffectFrame();
+    void drawPicture();
     void showPluginMessages();
     void followFullscreen();
     void writeState(bool force);
+    void printTiming() const;
     double now() const { return secondsBetween(start_, Clock::now()); }
 
     LiveOptions options_;
     std::unique_ptr<toolkit::LoadedPlugin> plugin_;
-    // The window outlives every GL object below it.
+    // Declared first, gone last: every GL object below needs its context.
     std::unique_ptr<LiveWindow> window_;
-    std::unique_ptr<LivePluginHost> host_;
+    std::unique_ptr<EffectThread> effect_;
     std::unique_ptr<LiveController> controller_;
     std::unique_ptr<InterfaceView> view_;
     // What the plug-in logs, from whichever thread it logs on, until the next frame shows it.
@@ -134,27 +140,31 @@ private:
         std::vector<std::string> pending;
     };
     std::shared_ptr<PluginMessages> pluginMessages_ = std::make_shared<PluginMessages>();
-    std::unique_ptr<FrameFeeder> feeder_;
     std::unique_ptr<AudioInput> audioIn_;
+    // The plug-in's newest picture in the window's context, and a framebuffer to copy it from.
+    GLuint picture_ = 0;
+    GLuint pictureFramebuffer_ = 0;
+    bool havePicture_ = false;
+    bool snapshotPending_ = false;
 
-    Clock::time_point start_ = Clock::now();
-    LiveFrame live_;
+    const Clock::time_point start_ = Clock::now();
     bool haveFrame_ = false;
-    std::vector<float> spectrum_;
-
-    bool direct_ = false;
     bool sourceFailed_ = false;
+    bool soundFailed_ = false;
     bool frameFailed_ = false;
     std::string stateWarning_;
+    int64_t sourceLoops_ = 0;
+    GLObjectCounts objects_;
 
     // Figures for the overlay and --timing.
-    long long frames_ = 0;
-    double fps_ = 0.0;
+    long long frames_ = 0;       // the plug-in's, shown
+    long long panelFrames_ = 0;  // the window's
+    double fps_ = 0.0, effectFps_ = 0.0;
     double pluginMs_ = 0.0;
     double glCalls_ = 0.0;
-    bool counting_ = false;
-    Clock::time_point lastFrame_ = Clock::now();
-    Medians pluginTimes_, outsideTimes_, beforeTimes_, drawTimes_, presentTimes_;
+    double lastEffectAt_ = 0.0;
+    Clock::time_point lastFrame_ = start_;
+    Medians pluginTimes_, effectIntervals_, panelIntervals_, arrivalDelays_;
 
     std::string lastState_;
     double lastStateWrite_ = -1.0;
@@ -165,12 +175,12 @@ private:
 Session::~Session() {
     // A take in progress is abandoned, not kept half-written.
     controller_.reset();
-    feeder_.reset();
+    if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
+    if (picture_) glDeleteTextures(1, &picture_);
+    // The effect thread frees the plug-in's instance and its GL objects in its own context; the window's last.
+    effect_.reset();
     audioIn_.reset();
-    // GL objects go while the context is current; the window and its context last.
     view_.reset();
-    host_.reset();
-    if (counting_) glcount::uninstall();
     window_.reset();
 }
 
@@ -192,6 +202,12 @@ int Session::run() {
         checkRecordingName(options_.record);
         confirmRecordingOverwrite(options_.record, options_.overwrite);
     }
+    if (options_.playSound) checkSoundOutput();
+    if (!options_.audioIn.empty()) {
+        audioIn_ = std::make_unique<AudioInput>(options_.audioIn, options_.audioGain);
+        if (const std::optional<std::string> failure = audioIn_->waitUntilHeard(3.0))
+            throw toolkit::ToolError("--audio-in '" + options_.audioIn + "': " + *failure);
+    }
 
     int windowW = width, windowH = height;
     if (options_.windowSize) {
@@ -205,25 +221,30 @@ int Session::run() {
     }
     window_ = std::make_unique<LiveWindow>(windowW, windowH, "morvanith-live - " + plugin_->identity.name,
                                            !options_.noVsync);
+    glGenTextures(1, &picture_);
+    glBindTexture(GL_TEXTURE_2D, picture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &pictureFramebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    effect_ = std::make_unique<EffectThread>(*plugin_, width, height, source, [this] { return now(); },
+                                             plugin_->inProcess, !options_.noVsync);
 
-    host_ = std::make_unique<LivePluginHost>(*plugin_, width, height);
-    controller_ = std::make_unique<LiveController>(options_, *plugin_, *host_, width, height, [this] { return now(); });
-    view_ = std::make_unique<InterfaceView>(plugin_->identity.name, *host_);
+    ParameterMirror& parameters = effect_->parameters();
+    controller_ = std::make_unique<LiveController>(options_, *plugin_, parameters, width, height, [this] { return now(); });
+    view_ = std::make_unique<InterfaceView>(plugin_->identity.name, parameters);
     if (options_.fullscreen) controller_->commands().run("fullscreen", {1.0f, std::nullopt});
     followFullscreen();
-    // The built-in plug-in shares this process's GL table, so its calls can be counted; its first instance has
-    // (re)loaded that table, so the counter goes in after it.
-    if (plugin_->inProcess) {
-        glcount::install();
-        counting_ = true;
-    }
-    feeder_ = std::make_unique<FrameFeeder>(source);
     if (options_.soakSeconds > 0) soak_ = std::make_unique<SoakDriver>(plugin_->parameters, options_.soakLog);
-    if (!options_.audioIn.empty()) audioIn_ = std::make_unique<AudioInput>(options_.audioIn, options_.audioGain);
+    if (audioIn_) effect_->setAudioInput(audioIn_.get());
 
-    start_ = Clock::now();
-    lastFrame_ = start_;
-    frame();
+    // Choices go in after the plug-in's first frame, as a user's would.
+    while (!haveFrame_ && !gStopRequested) {
+        frame();
+        if (window_->closeRequested()) return 0;
+    }
     controller_->startWith(settings, options_.look);
     if (!options_.record.empty()) controller_->startRecording(options_.record);
 
@@ -234,21 +255,29 @@ int Session::run() {
     }
     controller_->stopRecording();
     writeState(true);
-
-    if (options_.timing) {
-        const double plugin = pluginTimes_.median(), outside = outsideTimes_.median();
-        std::printf("morvanith-live timing at %dx%d over %lld frames (%s):\n", width, height, frames_,
-                    glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
-        std::printf("  plug-in frame (FF_PROCESS_OPENGL):       median %.3f ms\n", plugin * 1e3);
-        std::printf("  outside it (upload, panel, present):     median %.3f ms\n", outside * 1e3);
-        std::printf("    events, source frame, upload:          median %.3f ms\n", beforeTimes_.median() * 1e3);
-        std::printf("    picture, panel, overlay:               median %.3f ms\n", drawTimes_.median() * 1e3);
-        std::printf("    present (swap), state file:            median %.3f ms\n", presentTimes_.median() * 1e3);
-        std::printf("  overhead ratio outside / plug-in:        %.4f\n", plugin > 0 ? outside / plugin : 0.0);
-    }
-    if (soak_) std::fputs(soak_->summary(frames_, feeder_->loops()).c_str(), stdout);
+    if (options_.timing) printTiming();
+    if (soak_) std::fputs(soak_->summary(frames_, sourceLoops_).c_str(), stdout);
     std::fflush(stdout);
     return 0;
+}
+
+void Session::printTiming() const {
+    Medians plugin = pluginTimes_, effect = effectIntervals_, panel = panelIntervals_, arrival = arrivalDelays_;
+    const double effectInterval = effect.median(), panelInterval = panel.median();
+    std::printf("morvanith-live timing at %dx%d over %lld plug-in frames and %lld window frames (%s):\n",
+                effect_->width(), effect_->height(), frames_, panelFrames_,
+                glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
+    std::printf("  plug-in frame (FF_PROCESS_OPENGL):       median %.3f ms\n", plugin.median() * 1e3);
+    std::printf("  plug-in frames:                          median %.3f ms apart (%.2f fps)\n",
+                effectInterval * 1e3, effectInterval > 0 ? 1.0 / effectInterval : 0.0);
+    std::printf("  window frames (picture, panel):          median %.3f ms apart (%.2f Hz)\n", panelInterval * 1e3,
+                panelInterval > 0 ? 1.0 / panelInterval : 0.0);
+    std::printf("  a value from the panel to the plug-in:   median %.3f ms, 95%% %.3f ms over %zu values\n",
+                arrival.median() * 1e3, arrival.quantile(0.95) * 1e3, arrival.samples.size());
+    std::printf("  window frames per plug-in frame:         %.4f\n",
+                panelInterval > 0 ? effectInterval / panelInterval : 0.0);
+    std::printf("  value arrival / plug-in frame interval:  %.4f\n",
+                effectInterval > 0 ? arrival.quantile(0.95) / effectInterval : 0.0);
 }
 
 void Session::showPluginMessages() {
@@ -268,9 +297,68 @@ void Session::followFullscreen() {
     controller_->fullscreenIs(window_->fullscreen());
 }
 
+// Takes the effect thread's newest finished frame, if there is one: its picture, its figures and the values the
+// plug-in read back with it.
+void Session::takeEffectFrame() {
+    std::optional<EffectFrame> made = effect_->take();
+    if (!made) {
+        if (std::optional<std::string> failure = effect_->failure()) throw toolkit::ToolError(*failure);
+        return;
+    }
+    if (made->sourceError) {
+        // A source that fails before its first frame ends the session; later, the last picture stays up.
+        if (!made->haveSourceFrame) throw toolkit::ToolError(*made->sourceError);
+        if (!sourceFailed_) controller_->notify(*made->sourceError, true);
+        sourceFailed_ = true;
+    }
+    if (!made->haveSourceFrame && effect_->takesInput()) return;
+    haveFrame_ = true;
+    GLint unpack = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, picture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, effect_->width(), effect_->height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                    made->pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    havePicture_ = true;
+    sourceLoops_ = made->sourceLoops;
+    if (made->objects) objects_ = *made->objects;
+    effect_->parameters().follow(std::move(made->parameters));
+    view_->followMetadata(effect_->parameters());
+    if (!made->stateChanges.empty() && made->stateChanges != stateWarning_) {
+        controller_->notify("the plug-in left GL state changed: " + made->stateChanges, true);
+        stateWarning_ = made->stateChanges;
+    }
+    if (made->ok != !frameFailed_) {
+        frameFailed_ = !made->ok;
+        if (frameFailed_) controller_->notify("the plug-in failed a frame (FF_PROCESS_OPENGL): showing the input", true);
+    }
+    if (controller_->recording()) controller_->recordFrame(made->pixels);
+    if (snapshotPending_) {
+        controller_->writeSnapshot(made->pixels);
+        snapshotPending_ = false;
+    }
+    effect_->recycle(std::move(made->pixels));
+    for (double delay : made->arrivalDelays) arrivalDelays_.add(delay);
+    pluginTimes_.add(made->pluginSeconds);
+    if (frames_ > 0) {
+        const double interval = made->seconds - lastEffectAt_;
+        effectIntervals_.add(interval);
+        if (interval > 0) effectFps_ = effectFps_ == 0.0 ? 1.0 / interval : effectFps_ * 0.9 + 0.1 / interval;
+    }
+    lastEffectAt_ = made->seconds;
+    pluginMs_ = pluginMs_ == 0.0 ? made->pluginSeconds * 1e3 : pluginMs_ * 0.9 + made->pluginSeconds * 100.0;
+    if (made->glCalls >= 0) glCalls_ = made->glCalls;
+    ++frames_;
+    // Settings that wait for the plug-in's next frame (a look's values after its choices) go now.
+    controller_->afterFrame();
+}
+
 void Session::frame() {
     const Clock::time_point frameStart = Clock::now();
     const double seconds = secondsBetween(start_, frameStart);
+    effect_->parameters().setClock(seconds);
 
     for (const auto& [key, mods] : window_->poll()) {
         if (window_->typing()) continue;
@@ -278,125 +366,63 @@ void Session::frame() {
             controller_->commands().run(binding->command, {binding->number, std::nullopt});
     }
     followFullscreen();
-
-    if (feeder_->take(live_)) {
-        host_->upload(live_.rgba);
-        haveFrame_ = true;
-    } else if (const std::optional<std::string> error = feeder_->error()) {
-        // A source that fails before its first frame ends the session; later, the last picture stays up.
-        if (!haveFrame_) throw toolkit::ToolError(*error);
-        if (!sourceFailed_) controller_->notify(*error, true);
-        sourceFailed_ = true;
-    }
-    if (audioIn_) {
-        audioIn_->spectrum(spectrum_);
-    } else {
-        spectrum_ = live_.spectrum;
-    }
     if (soak_)
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },
-                    [] { return SoakSample{0.0, residentKilobytes(), countGLObjects()}; });
+                    [&] { return SoakSample{0.0, residentKilobytes(), objects_}; });
 
-    const double bpm = controller_->bpm();
-    const BeatInfo beat{static_cast<float>(bpm), livePhase(seconds, bpm, controller_->downbeat())};
-    // When the window shows the picture at exactly its size, the plug-in draws straight into the window, as it
-    // would into any host's framebuffer: no copy of the picture is needed.
-    const auto [fbW, fbH] = window_->framebufferSize();
-    direct_ = !controller_->showingSource() && fbW == host_->width() && fbH == host_->height();
-    glFinish();
-    const Clock::time_point pluginStart = Clock::now();
-    const FrameResult result =
-        host_->process(seconds, beat, spectrum_.empty() ? nullptr : spectrum_.data(), direct_);
-    glFinish();
-    const double pluginSeconds = secondsBetween(pluginStart, Clock::now());
-    const bool ok = result.ok;
-    if (!result.stateChanges.empty() && result.stateChanges != stateWarning_) {
-        controller_->notify("the plug-in left GL state changed: " + result.stateChanges, true);
-        stateWarning_ = result.stateChanges;
-    }
-    view_->followMetadata(*host_);
+    takeEffectFrame();
     showPluginMessages();
-    if (ok != !frameFailed_) {
-        frameFailed_ = !ok;
-        if (frameFailed_) controller_->notify("the plug-in failed a frame (FF_PROCESS_OPENGL): showing the input", true);
-    }
-    controller_->afterFrame();
-
-    if (!direct_ || frameFailed_) drawPicture(shownFramebuffer());
-    if (controller_->recording()) controller_->recordFrame(readPicture());
-    if (controller_->takeSnapshotRequest()) controller_->writeSnapshot(readPicture());
-    window_->beginInterface();
-    view_->draw(*host_, *controller_, {fps_, pluginMs_, counting_, glCalls_, stateWarning_, frameFailed_});
-    window_->endInterface();
-    // Splitting the time outside the plug-in needs the drawing finished before the present is timed.
-    if (options_.timing) glFinish();
-    const Clock::time_point drawn = Clock::now();
-    if (counting_) {
-        try {
-            glCalls_ = static_cast<double>(glcount::total());
-        } catch (const std::logic_error&) {
-            glcount::install();
+    if (audioIn_ && !soundFailed_) {
+        if (const std::optional<std::string> failure = audioIn_->error()) {
+            controller_->notify(*failure, true);
+            soundFailed_ = true;
         }
-        glcount::reset();
     }
+    if (controller_->takeSnapshotRequest()) snapshotPending_ = true;
+    effect_->control({controller_->bpm(), controller_->downbeat(), controller_->showingSource(), soak_ != nullptr});
+
+    drawPicture();
+    window_->beginInterface();
+    view_->draw(effect_->parameters(), *controller_,
+                {effect_->width(), effect_->height(), fps_, effectFps_, pluginMs_, plugin_->inProcess, glCalls_,
+                 stateWarning_, frameFailed_});
+    window_->endInterface();
     window_->present();
 
     const Clock::time_point frameEnd = Clock::now();
     const double total = secondsBetween(lastFrame_, frameEnd);
-    if (frames_ > 0) {
+    if (panelFrames_ > 0) {
         fps_ = fps_ == 0.0 ? 1.0 / total : fps_ * 0.9 + 0.1 / total;
-        pluginTimes_.add(pluginSeconds);
-        outsideTimes_.add(std::max(0.0, total - pluginSeconds));
-        beforeTimes_.add(secondsBetween(lastFrame_, pluginStart));
-        drawTimes_.add(secondsBetween(pluginStart, drawn) - pluginSeconds);
-        presentTimes_.add(secondsBetween(drawn, frameEnd));
+        panelIntervals_.add(total);
     }
-    pluginMs_ = pluginMs_ == 0.0 ? pluginSeconds * 1e3 : pluginMs_ * 0.9 + pluginSeconds * 100.0;
     lastFrame_ = frameEnd;
-    ++frames_;
+    ++panelFrames_;
     writeState(false);
+    // A display that does not wait for its refresh (no vsync, a virtual one) would have the window spin: it
+    // keeps to the display's usual rate, leaving the cores to the plug-in and the source.
+    if (!options_.noVsync) {
+        const double left = 1.0 / 60.0 - secondsBetween(frameStart, Clock::now());
+        if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    }
 }
 
-void Session::drawPicture(GLuint framebuffer) {
+void Session::drawPicture() {
     const auto [fbW, fbH] = window_->framebufferSize();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, fbW, fbH);
     if (fbW <= 0 || fbH <= 0) return;
+    const int width = effect_->width(), height = effect_->height();
     // The picture fills the window at its own shape.
-    const double scale = std::min(static_cast<double>(fbW) / host_->width(), static_cast<double>(fbH) / host_->height());
-    const int w = static_cast<int>(host_->width() * scale), h = static_cast<int>(host_->height() * scale);
+    const double scale = std::min(static_cast<double>(fbW) / width, static_cast<double>(fbH) / height);
+    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
     const int x = (fbW - w) / 2, y = (fbH - h) / 2;
-    // Only the bars beside the picture need clearing: on a software GL every full-window pass costs a frame's
-    // worth of the host's time.
-    if (w < fbW || h < fbH) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    const bool oneToOne = w == host_->width() && h == host_->height();
-    glBlitFramebuffer(0, 0, host_->width(), host_->height(), x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
-                      oneToOne ? GL_NEAREST : GL_LINEAR);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!havePicture_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer_);
+    const bool oneToOne = w == width && h == height;
+    glBlitFramebuffer(0, 0, width, height, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, oneToOne ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-}
-
-GLuint Session::shownFramebuffer() const {
-    return (controller_->showingSource() || frameFailed_) && host_->takesInput() ? host_->inputFramebuffer()
-                                                                                : host_->outputFramebuffer();
-}
-
-// The picture as shown: from the window itself when the plug-in drew there (before the panel goes over it),
-// else from the framebuffer it was copied from.
-std::vector<uint8_t> Session::readPicture() {
-    std::vector<uint8_t> rgba(static_cast<size_t>(host_->width()) * host_->height() * 4);
-    GLint previous = 0, pack = 4;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, direct_ && !frameFailed_ ? 0 : shownFramebuffer());
-    glReadPixels(0, 0, host_->width(), host_->height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
-    return rgba;
 }
 
 void Session::writeState(bool force) {
@@ -404,6 +430,7 @@ void Session::writeState(bool force) {
     const double t = now();
     if (!force && t - lastStateWrite_ < 0.1) return;
     lastStateWrite_ = t;
+    const ParameterMirror& parameters = effect_->parameters();
     SessionFlags flags;
     flags.bpm = controller_->bpm();
     flags.panelShown = controller_->panelShown();
@@ -412,11 +439,13 @@ void Session::writeState(bool force) {
     flags.bypass = controller_->showingSource();
     flags.frameFailed = frameFailed_;
     flags.frames = frames_;
-    flags.sourceLoops = feeder_ ? feeder_->loops() : 0;
-    for (float magnitude : host_->lastSpectrum()) flags.spectrumPeak = std::max(flags.spectrumPeak, magnitude);
+    flags.panelFrames = panelFrames_;
+    flags.sourceLoops = sourceLoops_;
+    for (float magnitude : parameters.lastSpectrum()) flags.spectrumPeak = std::max(flags.spectrumPeak, magnitude);
     std::string state = formatState(
-        plugin_->parameters.records(), [&](FFUInt32 i) { return host_->value(i); },
-        [&](FFUInt32 i) { return host_->text(i); }, [&](FFUInt32 i) { return host_->display(i); }, flags, view_->places());
+        plugin_->parameters.records(), [&](FFUInt32 i) { return parameters.value(i); },
+        [&](FFUInt32 i) { return parameters.text(i); }, [&](FFUInt32 i) { return parameters.display(i); }, flags,
+        view_->places());
     if (state == lastState_) return;
     if (replaceFile(options_.stateFile, state)) lastState_ = std::move(state);
 }

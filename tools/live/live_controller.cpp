@@ -118,7 +118,7 @@ void LiveController::apply(const std::vector<toolkit::ParameterSetting>& setting
 }
 
 void LiveController::afterFrame() {
-    if (pendingSettings_.empty()) return;
+    if (pendingSettings_.empty() || parameters_.writesSeen() < pendingAfterWrite_) return;
     const std::vector<toolkit::ParameterSetting> settings = std::move(pendingSettings_);
     pendingSettings_.clear();
     apply(settings);
@@ -137,6 +137,7 @@ void LiveController::startWith(const std::vector<toolkit::ParameterSetting>& set
     }
     apply(plan.now);
     pendingSettings_ = plan.afterNextFrame;
+    pendingAfterWrite_ = parameters_.writesMade();
 }
 
 void LiveController::tap() {
@@ -166,6 +167,7 @@ void LiveController::loadLook(const std::string& path) {
         const SettingsPlan plan = planLookFile(path, table_);
         apply(plan.now);
         pendingSettings_ = plan.afterNextFrame;
+        pendingAfterWrite_ = parameters_.writesMade();
         notify("loaded look " + path);
         if (!plan.keyedNames.empty()) notify(keysNotice(path, plan.keyedNames));
     } catch (const std::exception& failure) {
@@ -186,7 +188,12 @@ std::string LiveController::takeName(const char* extension) const {
     return freeTakeName(options_.snapshotFolder, std::string("morvanith-live-") + stamp, extension);
 }
 
-void LiveController::writeSnapshot(const std::vector<uint8_t>& rgba) {
+void makeOpaque(std::vector<uint8_t>& rgba) {
+    for (size_t alpha = 3; alpha < rgba.size(); alpha += 4) rgba[alpha] = 255;
+}
+
+void LiveController::writeSnapshot(std::vector<uint8_t> rgba) {
+    makeOpaque(rgba);
     const std::string path = takeName("png");
     try {
         toolkit::StagedOutputs file;
@@ -236,13 +243,14 @@ void LiveController::stopRecording() {
     }
 }
 
-void LiveController::recordFrame(const std::vector<uint8_t>& rgba) {
+void LiveController::recordFrame(std::vector<uint8_t> rgba) {
     if (!recorder_) return;
     // A take that cannot be written any further stops now, not when the user next presses R.
     if (recorder_->failed()) {
         stopRecording();
         return;
     }
+    makeOpaque(rgba);
     recorder_->offer(now_() - recordStart_, rgba);
 }
 

@@ -25,6 +25,9 @@ struct Notice {
     double until = 0.0;  // session seconds
 };
 
+// Sets every pixel's alpha to 1: how a window shows a picture.
+void makeOpaque(std::vector<uint8_t>& rgba);
+
 class LiveController {
 public:
     // `now` gives the session's seconds; `width` × `height` is the picture's size, for snapshots and takes.
@@ -52,7 +55,8 @@ public:
     void setParameter(FFUInt32 index, float value);
     void setParameterText(FFUInt32 index, const std::string& text);
     void apply(const std::vector<toolkit::ParameterSetting>& settings);
-    // Settings that must wait for the plug-in's next frame (a look's values after its choices): applied here.
+    // After each frame of the plug-in: settings that wait for a frame that has seen the choices before them (a
+    // look's values, which a style's preset would otherwise overwrite) go in.
     void afterFrame();
 
     // --- looks ---
@@ -64,7 +68,9 @@ public:
     // --- pictures ---
     // True once, after a snapshot was asked for: the window then hands over the picture as shown.
     bool takeSnapshotRequest();
-    void writeSnapshot(const std::vector<uint8_t>& rgba);
+    // Snapshots and takes hold the picture as the window shows it: opaque, whatever alpha the plug-in left, so
+    // that other programs show what the performer saw.
+    void writeSnapshot(std::vector<uint8_t> rgba);
     bool recording() const { return recorder_ != nullptr; }
     const std::string& recordingPath() const;
     // Seconds since the take started; 0 when not recording.
@@ -72,7 +78,7 @@ public:
     void startRecording(const std::string& path);
     void stopRecording();
     // The picture shown now, for the take in progress; stops a take that can be written no further.
-    void recordFrame(const std::vector<uint8_t>& rgba);
+    void recordFrame(std::vector<uint8_t> rgba);
 
     // --- notices ---
     // Printed (errors on stderr) and shown for a few seconds.
@@ -107,6 +113,7 @@ private:
     TapTempo tapTempo_;
     std::string lookPath_ = "session.look";
     std::vector<toolkit::ParameterSetting> pendingSettings_;
+    uint64_t pendingAfterWrite_ = 0;  // the last write the plug-in must have seen first
 
     std::unique_ptr<Recorder> recorder_;
     double recordStart_ = 0.0;

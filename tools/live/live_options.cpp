@@ -39,6 +39,8 @@ std::string description() {
            "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n" +
            wrapped("Keys: " + keysHelp() + ".", 110) +
            "Double-click a control to reset it to the plug-in's default.\n"
+           "Snapshots and recordings hold the picture as the window shows it: opaque, whatever alpha the plug-in\n"
+           "leaves.\n"
            "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
            "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 }

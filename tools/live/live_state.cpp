@@ -13,7 +13,8 @@ std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters
                         const std::vector<WidgetPlace>& places) {
     char line[128];
     std::string out;
-    std::snprintf(line, sizeof line, "frames=%lld\nbpm=%.3f\n", flags.frames, flags.bpm);
+    std::snprintf(line, sizeof line, "frames=%lld\npanel_frames=%lld\nbpm=%.3f\n", flags.frames, flags.panelFrames,
+                  flags.bpm);
     out += line;
     out += std::string("panel=") + (flags.panelShown ? "shown" : "hidden") + "\n";
     out += std::string("overlay=") + (flags.overlayShown ? "shown" : "hidden") + "\n";

@@ -24,12 +24,13 @@ struct SessionFlags {
     bool recording = false;
     bool bypass = false;
     bool frameFailed = false;
-    long long frames = 0;
+    long long frames = 0;        // the plug-in's frames shown
+    long long panelFrames = 0;   // the window's own frames (the panel redraws)
     long long sourceLoops = 0;   // times a video went back to its start
     float spectrumPeak = 0.0f;   // the largest magnitude in the spectrum last sent to the plug-in
 };
 
-// One "key=value" line per item: first "frames", "bpm", "panel", "overlay", "recording", "bypass", "failed",
+// One "key=value" line per item: first "frames", "panel_frames", "bpm", "panel", "overlay", "recording", "bypass", "failed",
 // "loops", "spectrum_peak",
 // then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value),
 // then "widget NAME=X Y WIDTH HEIGHT" for each place.

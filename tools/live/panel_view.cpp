@@ -55,7 +55,7 @@ std::vector<float> plotBars(const std::vector<float>& spectrum) {
 
 }  // namespace
 
-void PanelView::draw(const LivePluginHost& host, LiveController& controller, std::vector<WidgetPlace>& places) {
+void PanelView::draw(const ParameterMirror& host, LiveController& controller, std::vector<WidgetPlace>& places) {
     int id = 0;
     for (const ControlGroup& group : groups_) {
         const std::string title = group.name.empty() ? std::string("Parameters") : group.name;
@@ -67,7 +67,7 @@ void PanelView::draw(const LivePluginHost& host, LiveController& controller, std
     }
 }
 
-void PanelView::drawControl(const LivePluginHost& host, LiveController& controller, const Control& control, int id,
+void PanelView::drawControl(const ParameterMirror& host, LiveController& controller, const Control& control, int id,
                             std::vector<WidgetPlace>& places) {
     ImGui::PushID(id);
     const FFUInt32 index = control.indices.front();

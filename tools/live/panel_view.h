@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/live/live_controller.h"
-#include "tools/live/live_plugin_host.h"
+#include "tools/live/parameter_mirror.h"
 #include "tools/live/live_state.h"
 #include "tools/live/panel_model.h"
 
@@ -20,10 +20,10 @@ public:
     // Draws the controls into the current ImGui window with the values `host` reads back, adding where each one
     // went to `places` (combo choices as "LABEL/CHOICE" while the combo is open). What the user changes goes
     // through the controller's parameter setters, as a key or a remote's would.
-    void draw(const LivePluginHost& host, LiveController& controller, std::vector<WidgetPlace>& places);
+    void draw(const ParameterMirror& host, LiveController& controller, std::vector<WidgetPlace>& places);
 
 private:
-    void drawControl(const LivePluginHost& host, LiveController& controller, const Control& control, int id,
+    void drawControl(const ParameterMirror& host, LiveController& controller, const Control& control, int id,
                      std::vector<WidgetPlace>& places);
 
     std::vector<ControlGroup> groups_;
