@@ -5,6 +5,7 @@
 #include "tools/live/key_bindings.h"
 #include "tools/live/live_controller.h"
 #include "tools/live/parameter_mirror.h"
+#include "tools/live/window_size.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -335,6 +336,31 @@ TEST(LiveParameterMirror, ALooksValuesWaitForAFrameThatHasSeenItsChoices) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].index, 1u);
     EXPECT_FLOAT_EQ(writes[0].value.value_or(-1), 3.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LiveWindowSize, ThePicturesOwnSizeSmallOnesScaledUpNeverBeyondTheScreen) {
+    struct Case {
+        live::WindowSize picture, area, expected;
+    };
+    const Case cases[] = {
+        {{320, 180}, {1920, 1080}, {1280, 720}},    // room for the panel beside a small picture
+        {{640, 480}, {1920, 1080}, {1067, 800}},
+        {{1280, 720}, {1920, 1080}, {1280, 720}},
+        {{1920, 1080}, {1920, 1080}, {1920, 1080}},  // a large picture opens at its own size
+        {{1920, 1080}, {1280, 1024}, {1280, 720}},   // but no larger than the screen
+        {{2560, 1440}, {1920, 1080}, {1920, 1080}},
+        {{1080, 1920}, {1920, 1050}, {591, 1050}},   // upright, shape kept
+        {{1920, 1080}, {0, 0}, {1920, 1080}},        // no screen to go by
+    };
+    for (const Case& c : cases) {
+        const live::WindowSize got = live::fitInside(live::sessionWindowSize(c.picture), c.area);
+        EXPECT_TRUE(got == c.expected) << c.picture.width << "x" << c.picture.height << " in " << c.area.width << "x"
+                                       << c.area.height << ": " << got.width << "x" << got.height;
+    }
 }
 
 }  // namespace

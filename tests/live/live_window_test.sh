@@ -605,6 +605,39 @@ case_takes() {
   [[ $taken -eq 2 ]] || fail "$taken new takes, not 2"
 }
 
+# The show output: a second window with the picture alone, at the picture's size or full screen on a monitor,
+# whose keys act as the session window's do; and a large picture opens a window of its own size if it fits.
+case_output_window() {
+  start_live --size 320x180 --output-window --hide-overlay
+  local output geometry spread
+  output=$(timeout 60 xdotool search --sync --onlyvisible --name '^morvanith-live output' | head -n1) ||
+    fail "no output window"
+  geometry=$(xdotool getwindowgeometry "$output" | sed -n 's/.*Geometry: //p')
+  [[ $geometry == 320x180 ]] || fail "the output window is $geometry, not the picture's 320x180"
+  settle 4
+  import -window "$output" "$work/output.png" || fail "no screenshot of the output window"
+  spread=$(convert "$work/output.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  at_least "$spread" 0.05 || fail "the output window does not show the picture (spread $spread)"
+  xdotool key --window "$output" b
+  wait_for 30 state_is bypass 1 || fail "B in the output window did not show the source"
+  xdotool key --window "$output" b
+  wait_for 30 state_is bypass 0 || fail "B in the output window did not go back"
+  stop_live
+
+  start_live --size 320x180 --output-window 3
+  output=$(timeout 60 xdotool search --sync --onlyvisible --name '^morvanith-live output' | head -n1) ||
+    fail "no full-screen output window"
+  geometry=$(xdotool getwindowgeometry "$output" | sed -n 's/.*Geometry: //p')
+  [[ $geometry == 1280x1024 ]] || fail "the full-screen output window is $geometry, not the screen's 1280x1024"
+  grep -qF "there is no monitor 3: using monitor 0" "$work/live.err" || fail "monitor 3 was not said to be missing"
+  stop_live
+
+  start_live --size 1280x1024 --hide-panel
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  [[ $geometry == 1280x1024 ]] || fail "a 1280x1024 picture opened a $geometry window on a 1280x1024 screen"
+  stop_live
+}
+
 # A snapshot holds the picture as shown, opaque, though the plug-in leaves a see-through colour: other
 # programs must not show it darker or faded.
 case_snapshot() {

@@ -138,7 +138,9 @@ void EffectThread::frame(LivePluginHost& host, FrameFeeder& feeder) {
             host.setText(write.index, write.text);
         appliedThrough_ = write.sequence;
         made.arrivalDelays.push_back(seconds - write.queuedAt);
+        if (write.queuedAt < previousFrameStart_) ++made.writesLate;
     }
+    previousFrameStart_ = seconds;
 
     if (feeder.take(live_)) {
         host.upload(live_.rgba);
@@ -193,6 +195,7 @@ void EffectThread::frame(LivePluginHost& host, FrameFeeder& feeder) {
             // The window has not taken the last frame: what it carried that the window must still see goes on.
             made.arrivalDelays.insert(made.arrivalDelays.begin(), newest_->arrivalDelays.begin(),
                                       newest_->arrivalDelays.end());
+            made.writesLate += newest_->writesLate;
             if (!made.objects) made.objects = newest_->objects;
             if (!made.sourceError) made.sourceError = newest_->sourceError;
             if (spare_.size() < kSparePictures) spare_.push_back(std::move(newest_->pixels));

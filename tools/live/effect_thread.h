@@ -45,6 +45,8 @@ struct EffectFrame {
     double glCalls = -1.0;        // the effect thread's GL calls that frame; negative when not counted
     ParameterReadback parameters;
     std::vector<double> arrivalDelays;  // for each write applied before it: seconds from its queueing
+    // Of those, the ones that waited more than one frame: queued before the previous frame started.
+    uint64_t writesLate = 0;
     std::optional<std::string> sourceError;
     bool haveSourceFrame = false;
     int64_t sourceLoops = 0;
@@ -108,6 +110,7 @@ private:
     uint64_t publishedGeneration_ = 0;
     bool haveSourceFrame_ = false;
     double lastObjectCount_ = -1e9;
+    double previousFrameStart_ = -1e9;
 };
 
 }  // namespace live

@@ -14,9 +14,11 @@
 #include "tools/live/live_controller.h"
 #include "tools/live/effect_thread.h"
 #include "tools/live/live_window.h"
+#include "tools/live/output_window.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
 #include "tools/live/soak_driver.h"
+#include "tools/live/window_size.h"
 #include "tools/live/sound_output.h"
 
 #include <glad/gl.h>
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<toolkit::LoadedPlugin> plugin_;
     // Declared first, gone last: every GL object below needs its context.
     std::unique_ptr<LiveWindow> window_;
+    std::unique_ptr<OutputWindow> output_;
     std::unique_ptr<EffectThread> effect_;
     std::unique_ptr<LiveController> controller_;
     std::unique_ptr<InterfaceView> view_;
@@ -165,6 +168,7 @@ private:
     double lastEffectAt_ = 0.0;
     Clock::time_point lastFrame_ = start_;
     Medians pluginTimes_, effectIntervals_, panelIntervals_, arrivalDelays_;
+    uint64_t writesLate_ = 0;
 
     std::string lastState_;
     double lastStateWrite_ = -1.0;
@@ -175,6 +179,7 @@ private:
 Session::~Session() {
     // A take in progress is abandoned, not kept half-written.
     controller_.reset();
+    output_.reset();
     if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
     if (picture_) glDeleteTextures(1, &picture_);
     // The effect thread frees the plug-in's instance and its GL objects in its own context; the window's last.
@@ -209,18 +214,11 @@ int Session::run() {
             throw toolkit::ToolError("--audio-in '" + options_.audioIn + "': " + *failure);
     }
 
-    int windowW = width, windowH = height;
-    if (options_.windowSize) {
-        windowW = options_.windowSize->first;
-        windowH = options_.windowSize->second;
-    } else {
-        // Room for the panel beside a small picture; a large one is scaled down to fit a common screen.
-        const double scale = std::min(1280.0 / width, 800.0 / height);
-        windowW = static_cast<int>(width * scale);
-        windowH = static_cast<int>(height * scale);
-    }
-    window_ = std::make_unique<LiveWindow>(windowW, windowH, "morvanith-live - " + plugin_->identity.name,
-                                           !options_.noVsync);
+    // The picture at its own size, a small one scaled up to leave the panel room, and never beyond the screen.
+    WindowSize windowSize = sessionWindowSize({width, height});
+    if (options_.windowSize) windowSize = {options_.windowSize->first, options_.windowSize->second};
+    window_ = std::make_unique<LiveWindow>(windowSize.width, windowSize.height, !options_.windowSize,
+                                           "morvanith-live - " + plugin_->identity.name, !options_.noVsync);
     glGenTextures(1, &picture_);
     glBindTexture(GL_TEXTURE_2D, picture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -231,10 +229,16 @@ int Session::run() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     effect_ = std::make_unique<EffectThread>(*plugin_, width, height, source, [this] { return now(); },
                                              plugin_->inProcess, !options_.noVsync);
+    std::string outputProblem;
+    if (options_.outputWindow)
+        output_ = std::make_unique<OutputWindow>(window_->handle(), width, height, options_.outputMonitor,
+                                                 "morvanith-live output - " + plugin_->identity.name, picture_,
+                                                 outputProblem);
 
     ParameterMirror& parameters = effect_->parameters();
     controller_ = std::make_unique<LiveController>(options_, *plugin_, parameters, width, height, [this] { return now(); });
     view_ = std::make_unique<InterfaceView>(plugin_->identity.name, parameters);
+    if (!outputProblem.empty()) controller_->notify(outputProblem, true);
     if (options_.fullscreen) controller_->commands().run("fullscreen", {1.0f, std::nullopt});
     followFullscreen();
     if (options_.soakSeconds > 0) soak_ = std::make_unique<SoakDriver>(plugin_->parameters, options_.soakLog);
@@ -274,10 +278,12 @@ void Session::printTiming() const {
                 panelInterval > 0 ? 1.0 / panelInterval : 0.0);
     std::printf("  a value from the panel to the plug-in:   median %.3f ms, 95%% %.3f ms over %zu values\n",
                 arrival.median() * 1e3, arrival.quantile(0.95) * 1e3, arrival.samples.size());
+    std::printf("  values the plug-in's next frame took:    %zu of %zu\n", arrival.samples.size() - writesLate_,
+                arrival.samples.size());
     std::printf("  window frames per plug-in frame:         %.4f\n",
                 panelInterval > 0 ? effectInterval / panelInterval : 0.0);
-    std::printf("  value arrival / plug-in frame interval:  %.4f\n",
-                effectInterval > 0 ? arrival.quantile(0.95) / effectInterval : 0.0);
+    std::printf("  value arrival / plug-in frame interval:  %.4f (median)\n",
+                effectInterval > 0 ? arrival.median() / effectInterval : 0.0);
 }
 
 void Session::showPluginMessages() {
@@ -322,6 +328,11 @@ void Session::takeEffectFrame() {
     glBindTexture(GL_TEXTURE_2D, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
     havePicture_ = true;
+    // The show output changes only with the picture; the new one is the output context's once flushed here.
+    if (output_) {
+        glFlush();
+        output_->show();
+    }
     sourceLoops_ = made->sourceLoops;
     if (made->objects) objects_ = *made->objects;
     effect_->parameters().follow(std::move(made->parameters));
@@ -341,6 +352,7 @@ void Session::takeEffectFrame() {
     }
     effect_->recycle(std::move(made->pixels));
     for (double delay : made->arrivalDelays) arrivalDelays_.add(delay);
+    writesLate_ += made->writesLate;
     pluginTimes_.add(made->pluginSeconds);
     if (frames_ > 0) {
         const double interval = made->seconds - lastEffectAt_;
@@ -360,11 +372,19 @@ void Session::frame() {
     const double seconds = secondsBetween(start_, frameStart);
     effect_->parameters().setClock(seconds);
 
-    for (const auto& [key, mods] : window_->poll()) {
-        if (window_->typing()) continue;
+    std::vector<std::pair<int, int>> keys = window_->poll();
+    const bool typing = window_->typing();
+    if (output_) {
+        // The output window has no text fields: its keys always act.
+        std::vector<std::pair<int, int>> more = output_->takeKeys();
+        if (typing) keys.clear();
+        keys.insert(keys.end(), more.begin(), more.end());
+    } else if (typing) {
+        keys.clear();
+    }
+    for (const auto& [key, mods] : keys)
         if (const KeyBinding* binding = bindingFor(key, mods))
             controller_->commands().run(binding->command, {binding->number, std::nullopt});
-    }
     followFullscreen();
     if (soak_)
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },
@@ -382,6 +402,8 @@ void Session::frame() {
     effect_->control({controller_->bpm(), controller_->downbeat(), controller_->showingSource(), soak_ != nullptr});
 
     drawPicture();
+    // The panel's writes are stamped with the time they are made, for the figures of --timing.
+    effect_->parameters().setClock(now());
     window_->beginInterface();
     view_->draw(effect_->parameters(), *controller_,
                 {effect_->width(), effect_->height(), fps_, effectFps_, pluginMs_, plugin_->inProcess, glCalls_,

@@ -77,6 +77,12 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_option("--fullscreen", options.fullscreen, "Start full screen, on monitor N (default 0)")
         ->expected(0, 1)
         ->default_str("0");
+    std::string outputWindow;
+    app.add_option("--output-window", outputWindow,
+                   "Show the picture alone in a second window, for a projector or a capture program: full screen "
+                   "on monitor N, or without N a window of the picture's own size (the panel stays in the first)")
+        ->expected(0, 1)
+        ->default_str("window");
     std::string size, windowSize;
     app.add_option("--size", size, "Processing size WIDTHxHEIGHT; default: the video's (at most 1280 wide), "
                                    "or 1280x720");
@@ -129,6 +135,17 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             options.windowSize = parseSize(windowSize);
             if (!options.windowSize)
                 throw CLI::ValidationError("--window", "needs an even WIDTHxHEIGHT, not " + windowSize);
+        }
+        if (app.count("--output-window") > 0) {
+            options.outputWindow = true;
+            if (!outputWindow.empty() && outputWindow != "window") {
+                const bool digits = outputWindow.size() <= 3 &&
+                                    std::all_of(outputWindow.begin(), outputWindow.end(),
+                                                [](unsigned char c) { return std::isdigit(c); });
+                if (!digits)
+                    throw CLI::ValidationError("--output-window", "needs a monitor number from 0, not " + outputWindow);
+                options.outputMonitor = std::stoi(outputWindow);
+            }
         }
         if (options.fullscreen && *options.fullscreen < 0)
             throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");

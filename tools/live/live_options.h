@@ -14,6 +14,8 @@ struct LiveOptions {
     std::string camera;  // V4L2 device
     std::string plugin;  // FFGL file; empty: the built-in Morvanith
     std::optional<int> fullscreen;  // monitor index (0 is the primary)
+    bool outputWindow = false;             // a second window with the picture alone
+    std::optional<int> outputMonitor;      // full screen on this monitor; none: a window the picture's size
     std::optional<std::pair<int, int>> size;  // processing size
     std::optional<std::pair<int, int>> windowSize;
     double bpm = 120.0;

@@ -1,6 +1,7 @@
 #include "tools/live/live_window.h"
 
 #include "toolkit/tool_error.h"
+#include "tools/live/window_size.h"
 
 #include <glad/gl.h>
 // GLFW after glad: glad's header stands in for the system GL header.
@@ -35,7 +36,7 @@ void keepLoadedLibraries() {
 
 }  // namespace
 
-LiveWindow::LiveWindow(int width, int height, const std::string& title, bool vsync) {
+LiveWindow::LiveWindow(int width, int height, bool fitToScreen, const std::string& title, bool vsync) {
     glfwSetErrorCallback(rememberGlfwError);
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -46,6 +47,13 @@ LiveWindow::LiveWindow(int width, int height, const std::string& title, bool vsy
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    if (GLFWmonitor* primary = fitToScreen ? glfwGetPrimaryMonitor() : nullptr) {
+        int x = 0, y = 0, areaW = 0, areaH = 0;
+        glfwGetMonitorWorkarea(primary, &x, &y, &areaW, &areaH);
+        const WindowSize fitted = fitInside({width, height}, {areaW, areaH});
+        width = fitted.width;
+        height = fitted.height;
+    }
     window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!window_) {
         glfwTerminate();

@@ -12,8 +12,9 @@ namespace live {
 
 class LiveWindow {
 public:
-    // Opens the window and makes its context current with GL loaded; throws toolkit::ToolError.
-    LiveWindow(int width, int height, const std::string& title, bool vsync);
+    // Opens the window and makes its context current with GL loaded; throws toolkit::ToolError. With
+    // `fitToScreen`, a size larger than the primary monitor's work area is scaled down to fit it, shape kept.
+    LiveWindow(int width, int height, bool fitToScreen, const std::string& title, bool vsync);
     // Shuts ImGui down and closes the window; the context must still be current for the GL objects it frees.
     ~LiveWindow();
     LiveWindow(const LiveWindow&) = delete;
@@ -30,6 +31,8 @@ public:
     bool fullscreen() const { return fullscreen_; }
     // On monitor `monitor` (0 the primary; an unknown one falls back to 0); the reason when it cannot.
     std::string setFullscreen(bool on, int monitor);
+
+    GLFWwindow* handle() const { return window_; }
 
     void beginInterface();
     void endInterface();
