@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The live loop's overhead: morvanith-live at 1280x720 on the built-in test scene, panel and overlay shown, without
+# The live loop at full speed: morvanith-live at 1280x720 on the built-in test scene, panel and overlay shown, without
 # waiting for vsync, under its own Xvfb. Prints the median plug-in frame time (FF_PROCESS_OPENGL, finished), the
-# median time per frame outside it (upload, panel, present) and their ratio, measured side by side in one run.
+# plug-in's and the window's frame rates and their ratio, measured side by side in one run.
 #   live_overhead.sh [SECONDS] [MORVANITH-LIVE]
 set -euo pipefail
 seconds=${1:-30}
