@@ -3,6 +3,7 @@
 // scene and the queue between stages.
 #include "tools/built_in_plugin.h"
 #include "toolkit/audio_spectrum.h"
+#include "toolkit/codec_texts.h"
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_timing.h"
 #include "toolkit/loaded_plugin.h"
@@ -645,6 +646,73 @@ TEST(EncoderCommand, EachCodecHasItsEncoderPixelFormatAndContainer) {
     EXPECT_EQ(defaultCodecFor("webm"), Codec::Vp9);
     EXPECT_EQ(defaultCodecFor("mp4"), Codec::H264);
     EXPECT_FALSE(defaultCodecFor("avi"));
+}
+
+TEST(CodecTable, EachContainerNamesItsMuxerAndDefaultCodec) {
+    struct Case {
+        const char* name;
+        std::optional<Codec> fileCodec;  // for a file with this extension
+        std::optional<Codec> pipeCodec;  // for -o - --format NAME
+        const char* fileMuxer;
+        const char* pipeMuxer;
+    };
+    const Case cases[] = {
+        {"mp4", Codec::H264, Codec::H264, "mp4", "mp4"},
+        {"mov", Codec::ProRes4444, Codec::ProRes4444, "mov", "mov"},
+        {"mkv", Codec::H264, Codec::H264, "matroska", "matroska"},
+        {"webm", Codec::Vp9, Codec::Vp9, "webm", "webm"},
+        {"nut", std::nullopt, Codec::H264, "", "nut"},
+        {"avi", std::nullopt, std::nullopt, "", ""},
+        {"png", std::nullopt, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(defaultCodecFor(c.name), c.fileCodec) << c.name;
+        EXPECT_EQ(defaultPipeCodecFor(c.name), c.pipeCodec) << c.name;
+        EXPECT_EQ(muxerFor(c.name), c.fileMuxer) << c.name;
+        EXPECT_EQ(pipeMuxerFor(c.name), c.pipeMuxer) << c.name;
+    }
+    EXPECT_TRUE(containerTakes(Codec::ProRes422HQ, "nut")) << "a pipe's NUT takes what Matroska takes";
+    EXPECT_FALSE(containerTakes(Codec::HapQ, "nut"));
+    EXPECT_EQ(codecListContainer("nut"), "mkv");
+    for (const CodecInfo& info : codecTable()) EXPECT_EQ(codecByName(info.name), info.codec) << info.name;
+    EXPECT_FALSE(codecByName("H264")) << "names are matched exactly";
+}
+
+TEST(CodecTexts, HelpErrorsAndDocumentationComeFromTheTable) {
+    EXPECT_EQ(videoExtensionsText(), ".mp4, .mov, .mkv, .webm");
+    EXPECT_EQ(pipeFormatsText(), "mp4, mov, mkv, webm or nut");
+    EXPECT_EQ(codecContainersText(Codec::Vp9), ".webm, .mkv");
+    EXPECT_EQ(highestCrf(), 63);
+    EXPECT_EQ(crfHelpText(), "Quality for h264 (0-51, default 18) and vp9 (0-63, default 31); lower is better");
+    const std::string help = codecHelpText();
+    EXPECT_EQ(help.rfind("Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):", 0), 0u)
+        << help;
+    const std::string markdown = codecTableMarkdown();
+    std::istringstream rows(markdown);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "| `--codec` | what | alpha | containers | default for | `--crf` |");
+    std::getline(rows, row);
+    for (const CodecInfo& info : codecTable()) {
+        const std::string line = std::string("\n  ") + info.name + ": " + info.description + " (" +
+                                 codecContainersText(info.codec) + ")";
+        EXPECT_NE(help.find(line), std::string::npos) << info.name << " in:\n" << help;
+        ASSERT_TRUE(std::getline(rows, row)) << info.name << " has no row";
+        EXPECT_EQ(row.rfind(std::string("| `") + info.name + "` | " + info.description + " | " +
+                                (info.keepsAlpha ? "yes" : "no") + " | ",
+                            0),
+                  0u)
+            << row;
+    }
+    EXPECT_NE(markdown.find("| `prores-4444` | ProRes 4444 with 16-bit alpha: for editing and compositing | yes | `.mov` `.mkv` "
+                            "| `.mov` |  |\n"),
+              std::string::npos)
+        << markdown;
+    EXPECT_NE(markdown.find("| `h264` | H.264 (x264, 4:2:0, --preset), no alpha: plays everywhere | no | `.mp4` `.mov` `.mkv` | "
+                            "`.mp4` `.mkv` | 0–51, default 18 |\n"),
+              std::string::npos)
+        << markdown;
+    EXPECT_FALSE(std::getline(rows, row)) << "one row a codec, nothing after: " << row;
 }
 
 double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
