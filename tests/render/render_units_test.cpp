@@ -17,6 +17,8 @@
 #include "toolkit/staged_outputs.h"
 #include "toolkit/video_encoder.h"
 #include "toolkit/test_scene.h"
+#include "toolkit/whole_file.h"
+#include "ffglhost/aligned_table.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -713,6 +715,52 @@ TEST(CodecTexts, HelpErrorsAndDocumentationComeFromTheTable) {
               std::string::npos)
         << markdown;
     EXPECT_FALSE(std::getline(rows, row)) << "one row a codec, nothing after: " << row;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WholeFile, ReplacesAFileOrLeavesItAsItWasWithNothingBeside) {
+    const std::string folder = std::filesystem::temp_directory_path() / ("whole-file-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder + "/taken");
+    const std::string path = folder + "/state.txt";
+    replaceFileWhole(path, "one\n");
+    replaceFileWhole(path, "two\n");
+    std::ifstream file(path);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    EXPECT_EQ(contents.str(), "two\n");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"state.txt", "taken"}));
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {{folder + "/missing/state.txt", "No such file or directory"},
+                          {folder + "/taken", "Is a directory"}};
+    for (const Case& c : cases) {
+        try {
+            replaceFileWhole(c.path, "x");
+            ADD_FAILURE() << c.path << " was written";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason) << c.path;
+        }
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"state.txt", "taken"})) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
+    std::error_code cleanupError;  // a scratch folder left behind is harmless
+    std::filesystem::remove_all(folder, cleanupError);
+}
+
+TEST(AlignedTable, ColumnsLineUpAndNoLineEndsInSpaces) {
+    EXPECT_EQ(ffglhost::alignedTable({{"Name", "Type", "Values"}, {"Flow Scale", "standard", "0 .. 4"}, {"X", "", ""}}),
+              "Name        Type      Values\n"
+              "Flow Scale  standard  0 .. 4\n"
+              "X\n");
 }
 
 double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -1,9 +1,11 @@
 #include "render_options.h"
 
 #include "toolkit/codec_texts.h"
+#include "toolkit/frame_size.h"
 #include "toolkit/number_range_option.h"
 #include "toolkit/parameter_settings.h"
 #include "toolkit/png_outputs.h"
+#include "toolkit/standard_options.h"
 #include "toolkit/version.h"
 
 #include <CLI/CLI.hpp>
@@ -62,20 +64,9 @@ Codec videoCodecOf(const RenderOptions& options) {
 }
 
 std::optional<FrameSize> parseSize(const std::string& text) {
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return std::nullopt;
-    const auto whole = [](const std::string& part) -> std::optional<int> {
-        if (part.empty() || part.size() > 5 ||
-            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::nullopt;
-        const int value = std::stoi(part);
-        if (value < 1 || value > 16384) return std::nullopt;
-        return value;
-    };
-    const std::optional<int> width = whole(text.substr(0, x));
-    const std::optional<int> height = whole(text.substr(x + 1));
-    if (!width || !height) return std::nullopt;
-    return FrameSize{*width, *height};
+    const std::optional<std::pair<int, int>> size = parseWidthByHeight(text, {1, 16384, false});
+    if (!size) return std::nullopt;
+    return FrameSize{size->first, size->second};
 }
 
 std::optional<OutputKind> outputKindFor(const std::string& path) {
@@ -284,13 +275,12 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
-    } catch (const CLI::CallForVersion& version) {
-        std::printf("%s\n", version.what());
-        return 0;
+    } catch (const CLI::CallForVersion&) {
+        return toolkit::printVersion("morvanith-render");
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
         // The parser starts some messages with the option's name and a colon; they read as ours either way.
-        std::fprintf(stderr, "morvanith-render: error: %s\n", message.c_str());
+        toolkit::printError("morvanith-render", message);
         return 2;
     }
     return std::nullopt;

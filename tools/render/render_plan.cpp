@@ -172,10 +172,7 @@ std::vector<ParameterSetting> planSettings(const RenderOptions& options, const P
         std::snprintf(value, sizeof value, "%.9g", static_cast<double>(*options.opacity));
         settings.push_back(table.resolve("FX Opacity", value));
     }
-    for (const std::string& assignment : options.parameters) {
-        const auto [name, value] = splitAssignment(assignment);
-        settings.push_back(table.resolve(name, value));
-    }
+    for (ParameterSetting& setting : resolveAssignments(options.parameters, table)) settings.push_back(std::move(setting));
     return settings;
 }
 
