@@ -2,6 +2,7 @@
 // output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
 // scene and the queue between stages.
 #include "tools/built_in_plugin.h"
+#include "toolkit/analysed_source.h"
 #include "toolkit/audio_spectrum.h"
 #include "toolkit/codec_texts.h"
 #include "toolkit/bounded_queue.h"
@@ -393,6 +394,40 @@ private:
     std::vector<float> samples_;
     size_t position_ = 0;
 };
+
+// Two frames, each filled with its own number, then an end with a complaint.
+class TwoFrames final : public FrameSource {
+public:
+    bool read(int64_t index, std::vector<uint8_t>& rgba) override {
+        if (index >= 2) return false;
+        rgba.assign(16, static_cast<uint8_t>(index + 1));
+        return true;
+    }
+    std::string endProblem() const override { return "cut short"; }
+};
+
+TEST(AnalysedSource, EachFrameComesWithTheSpectrumAtItsTime) {
+    // 2 s of a sine on bin 40's centre; at 1 fps frame 1's window lies wholly inside it.
+    const double frequency = 40 * static_cast<double>(kAnalysisRate) / kFftSize;
+    AnalysedSource source(std::make_unique<TwoFrames>(), {1, 1},
+                          std::make_unique<VectorSamples>(sine(frequency, 0.5, 2 * kAnalysisRate)), 2.0f);
+    EXPECT_TRUE(source.hasSound());
+    std::vector<uint8_t> rgba;
+    std::vector<float> spectrum;
+    ASSERT_TRUE(source.read(0, rgba, spectrum));
+    ASSERT_TRUE(source.read(1, rgba, spectrum));
+    EXPECT_EQ(rgba, std::vector<uint8_t>(16, 2));
+    ASSERT_EQ(spectrum.size(), static_cast<size_t>(kSpectrumBins));
+    EXPECT_NEAR(spectrum[40], 1.0f, 4e-3) << "amplitude 0.5 times the gain 2";
+    EXPECT_LT(spectrum[60], 1e-3f);
+    EXPECT_FALSE(source.read(2, rgba, spectrum));
+    EXPECT_EQ(source.endProblem(), "cut short");
+
+    AnalysedSource silent(std::make_unique<TwoFrames>(), {1, 1}, nullptr, 2.0f);
+    EXPECT_FALSE(silent.hasSound());
+    ASSERT_TRUE(silent.read(0, rgba, spectrum));
+    EXPECT_TRUE(spectrum.empty()) << "no sound, no spectrum: the plug-in's FFT buffer is left alone";
+}
 
 // Sample n holds a number that names its position (counting up to 2^23, where floats stop being whole, and
 // round again), so a window shows which stream positions it holds; zero means outside the sound.
