@@ -6,8 +6,6 @@
 #include "toolkit/standard_options.h"
 #include "toolkit/stop_signals.h"
 
-#include <csignal>
-#include <cstdio>
 #include <exception>
 
 namespace {
