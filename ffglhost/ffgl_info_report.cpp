@@ -1,5 +1,6 @@
 #include "ffglhost/ffgl_info_report.h"
 
+#include "ffglhost/aligned_table.h"
 #include "ffglhost/ffgl_names.h"
 
 #include <algorithm>
@@ -69,27 +70,6 @@ std::vector<std::string> rowFor(const ParameterRecord& parameter) {
             rangeColumn(parameter),
             visibleColumn(parameter),
             elementsColumn(parameter)};
-}
-
-std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> widths;
-    for (const auto& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    }
-    std::string text;
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column) {
-            std::string cell = row[column];
-            if (column + 1 < row.size()) cell.resize(widths[column], ' ');
-            line += (column == 0 ? "" : "  ") + cell;
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + "\n";
-    }
-    return text;
 }
 
 }  // namespace

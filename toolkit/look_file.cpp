@@ -1,6 +1,7 @@
 #include "toolkit/look_file.h"
 
 #include "toolkit/tool_error.h"
+#include "toolkit/whole_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -281,19 +282,10 @@ Look loadLookFile(const std::string& path) {
 }
 
 void saveLookFile(const std::string& path, const Look& look, const std::string& heading) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string temporary =
-        folder + "." + path.substr(folder.size()) + ".partial-" + std::to_string(getpid());
-    const std::string text = writeLook(look, heading);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) throw ToolError("cannot write look '" + path + "': " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        throw ToolError("cannot write look '" + path + "': " + std::strerror(error));
+    try {
+        replaceFileWhole(path, writeLook(look, heading));
+    } catch (const ToolError& error) {
+        throw ToolError("cannot write look '" + path + "': " + error.what());
     }
 }
 

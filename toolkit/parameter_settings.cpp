@@ -216,4 +216,14 @@ ParameterSetting ParameterTable::resolve(const std::string& name, const std::str
     return setting;
 }
 
+std::vector<ParameterSetting> resolveAssignments(const std::vector<std::string>& assignments,
+                                                 const ParameterTable& table) {
+    std::vector<ParameterSetting> settings;
+    for (const std::string& assignment : assignments) {
+        const auto [name, value] = splitAssignment(assignment);
+        settings.push_back(table.resolve(name, value));
+    }
+    return settings;
+}
+
 }  // namespace toolkit

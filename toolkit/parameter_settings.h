@@ -49,4 +49,8 @@ private:
     std::vector<ffglhost::ParameterRecord> parameters_;
 };
 
+// Each --param "NAME=VALUE" in order, resolved against `table`; throws ToolError for the first bad one.
+std::vector<ParameterSetting> resolveAssignments(const std::vector<std::string>& assignments,
+                                                 const ParameterTable& table);
+
 }  // namespace toolkit

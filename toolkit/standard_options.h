@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace toolkit {
 
@@ -10,5 +11,11 @@ namespace toolkit {
 // tool's version line on stdout and gives the exit code: 0, or 1 when stdout cannot be written. Otherwise
 // nothing is printed and the tool goes on.
 std::optional<int> answerStandardOptions(int argc, char** argv, const char* program, const char* help);
+
+// Prints the version line "<program> <version>" on stdout: 0, or 1 when stdout cannot be written.
+int printVersion(const char* program);
+
+// Prints "<program>: error: <message>" on stderr, the one line every failure of a tool ends with.
+void printError(const char* program, const std::string& message);
 
 }  // namespace toolkit

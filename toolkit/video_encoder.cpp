@@ -20,8 +20,11 @@ std::string seconds(double value) {
 
 std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std::string& outputPath) {
     const bool toPipe = encoding.path == "-";
-    std::string muxer = toPipe ? pipeMuxerFor(encoding.pipeFormat) : muxerFor(lowerExtension(encoding.path));
-    if (muxer.empty()) muxer = "mp4";
+    const ContainerInfo* container = containerNamed(toPipe ? encoding.pipeFormat : lowerExtension(encoding.path));
+    if (!container || (!toPipe && container->pipeOnly())) container = containerNamed("mp4");
+    const std::string muxer = container->muxer;
+    const bool quickTime = container->layout == ContainerLayout::QuickTime;
+    const bool matroska = container->layout == ContainerLayout::Matroska;
     const std::string rate = std::to_string(encoding.frameRate.numerator) + "/" +
                              std::to_string(encoding.frameRate.denominator);
     std::vector<std::string> command = {
@@ -46,13 +49,13 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
     // A video of a length not known in advance ends the sound with it.
     if (withSound && encoding.duration <= 0.0) command.push_back("-shortest");
     // A pipe cannot be sought back into: QuickTime files on one are written as fragments.
-    if ((muxer == "mp4" || muxer == "mov") && encoding.playableWhenCut)
+    if (quickTime && encoding.playableWhenCut)
         command.insert(command.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof",
                                        "-frag_duration", "1000000"});
-    else if (muxer == "mp4" || muxer == "mov")
+    else if (quickTime)
         command.insert(command.end(), {"-movflags", toPipe ? "frag_keyframe+empty_moov" : "+faststart"});
     // Matroska plays when cut, up to its last whole cluster.
-    if ((muxer == "matroska" || muxer == "webm") && encoding.playableWhenCut)
+    if (matroska && encoding.playableWhenCut)
         command.insert(command.end(), {"-cluster_time_limit", "1000"});
     command.insert(command.end(), {"-f", muxer, outputPath});
     return command;

@@ -1,6 +1,6 @@
 // Video through Debian's ffmpeg: raw RGBA frames go down a pipe, and the sound of the input (or of --audio) is
 // taken straight from its file, copied when the container can carry its codec and encoded otherwise. The
-// codecs and containers are in encoder_formats.h.
+// codecs and containers are in codec_table.h.
 #pragma once
 
 #include "toolkit/encoder_formats.h"

@@ -2,6 +2,7 @@
 // frame, choices by name or number, the values a render will use, --list-params as text and JSON, the
 // key=value progress stream, --help, --version and the benchmark's own options.
 #include "render_tool.h"
+#include "toolkit/codec_texts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -154,6 +155,12 @@ TEST_F(Conventions, HelpVersionAndOneErrorStyle) {
                                "--quiet", "--verbose", "--progress", "--version", "--format", "hap-alpha", "prores-4444",
                                "Exit status", "130", "143"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const toolkit::CodecInfo& info : toolkit::codecTable()) {
+        const std::string line = std::string(info.name) + ": " + info.description + " (" +
+                                 toolkit::codecContainersText(info.codec) + ")";
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << " in:\n" << help.out;
+    }
+    EXPECT_NE(help.out.find(toolkit::crfHelpText()), std::string::npos) << help.out;
 
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"--fram", "3"}, {"--size", "big"}, {"a.mp4", "b.mp4"}}) {

@@ -468,6 +468,8 @@ TEST_F(RefusedUpFront, ClashingAndImpossibleRequestsRenderNothing) {
         {{"--codec", "xvid", "-o", path("x.mp4")}, 2, "--codec xvid is not one of: h264 prores"},
         {{"--sise", "64x36"}, 2, "unknown option '--sise'; closest: --size"},
         {{"--crf", "60", "-o", path("x.mp4")}, 2, "--crf for h264 is 0 to 51, not 60"},
+        {{"-o", "-"}, 2, "give its container with --format mp4, mov, mkv, webm or nut"},
+        {{"--codec", "hap-q", "-o", "-", "--format", "nut"}, 2, "--codec hap-q does not go in .mkv (it goes in: .mov)"},
         {{"--contact-sheet", path("keep.png"), "-n"}, 1, "exists and -n keeps it"},
         {{clip, "--progress", clip, "-y"}, 1, "--progress '" + clip + "' is the input '" + clip + "'"},
         {{"-o", path("p.mp4"), "--progress", path("./p.mp4"), "-y"}, 1, "is the output '" + path("p.mp4") + "'"},

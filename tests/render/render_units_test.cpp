@@ -2,7 +2,9 @@
 // output names, parameter matching, the musical clock, the spectrum and its window, progress text, the test
 // scene and the queue between stages.
 #include "tools/built_in_plugin.h"
+#include "toolkit/analysed_source.h"
 #include "toolkit/audio_spectrum.h"
+#include "toolkit/codec_texts.h"
 #include "toolkit/bounded_queue.h"
 #include "toolkit/frame_timing.h"
 #include "toolkit/loaded_plugin.h"
@@ -16,6 +18,8 @@
 #include "toolkit/staged_outputs.h"
 #include "toolkit/video_encoder.h"
 #include "toolkit/test_scene.h"
+#include "toolkit/whole_file.h"
+#include "ffglhost/aligned_table.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -391,6 +395,40 @@ private:
     size_t position_ = 0;
 };
 
+// Two frames, each filled with its own number, then an end with a complaint.
+class TwoFrames final : public FrameSource {
+public:
+    bool read(int64_t index, std::vector<uint8_t>& rgba) override {
+        if (index >= 2) return false;
+        rgba.assign(16, static_cast<uint8_t>(index + 1));
+        return true;
+    }
+    std::string endProblem() const override { return "cut short"; }
+};
+
+TEST(AnalysedSource, EachFrameComesWithTheSpectrumAtItsTime) {
+    // 2 s of a sine on bin 40's centre; at 1 fps frame 1's window lies wholly inside it.
+    const double frequency = 40 * static_cast<double>(kAnalysisRate) / kFftSize;
+    AnalysedSource source(std::make_unique<TwoFrames>(), {1, 1},
+                          std::make_unique<VectorSamples>(sine(frequency, 0.5, 2 * kAnalysisRate)), 2.0f);
+    EXPECT_TRUE(source.hasSound());
+    std::vector<uint8_t> rgba;
+    std::vector<float> spectrum;
+    ASSERT_TRUE(source.read(0, rgba, spectrum));
+    ASSERT_TRUE(source.read(1, rgba, spectrum));
+    EXPECT_EQ(rgba, std::vector<uint8_t>(16, 2));
+    ASSERT_EQ(spectrum.size(), static_cast<size_t>(kSpectrumBins));
+    EXPECT_NEAR(spectrum[40], 1.0f, 4e-3) << "amplitude 0.5 times the gain 2";
+    EXPECT_LT(spectrum[60], 1e-3f);
+    EXPECT_FALSE(source.read(2, rgba, spectrum));
+    EXPECT_EQ(source.endProblem(), "cut short");
+
+    AnalysedSource silent(std::make_unique<TwoFrames>(), {1, 1}, nullptr, 2.0f);
+    EXPECT_FALSE(silent.hasSound());
+    ASSERT_TRUE(silent.read(0, rgba, spectrum));
+    EXPECT_TRUE(spectrum.empty()) << "no sound, no spectrum: the plug-in's FFT buffer is left alone";
+}
+
 // Sample n holds a number that names its position (counting up to 2^23, where floats stop being whole, and
 // round again), so a window shows which stream positions it holds; zero means outside the sound.
 constexpr int64_t kNumbering = 1 << 23;
@@ -645,6 +683,119 @@ TEST(EncoderCommand, EachCodecHasItsEncoderPixelFormatAndContainer) {
     EXPECT_EQ(defaultCodecFor("webm"), Codec::Vp9);
     EXPECT_EQ(defaultCodecFor("mp4"), Codec::H264);
     EXPECT_FALSE(defaultCodecFor("avi"));
+}
+
+TEST(CodecTable, EachContainerNamesItsMuxerAndDefaultCodec) {
+    struct Case {
+        const char* name;
+        std::optional<Codec> fileCodec;  // for a file with this extension
+        std::optional<Codec> pipeCodec;  // for -o - --format NAME
+        const char* fileMuxer;
+        const char* pipeMuxer;
+    };
+    const Case cases[] = {
+        {"mp4", Codec::H264, Codec::H264, "mp4", "mp4"},
+        {"mov", Codec::ProRes4444, Codec::ProRes4444, "mov", "mov"},
+        {"mkv", Codec::H264, Codec::H264, "matroska", "matroska"},
+        {"webm", Codec::Vp9, Codec::Vp9, "webm", "webm"},
+        {"nut", std::nullopt, Codec::H264, "", "nut"},
+        {"avi", std::nullopt, std::nullopt, "", ""},
+        {"png", std::nullopt, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(defaultCodecFor(c.name), c.fileCodec) << c.name;
+        EXPECT_EQ(defaultPipeCodecFor(c.name), c.pipeCodec) << c.name;
+        EXPECT_EQ(muxerFor(c.name), c.fileMuxer) << c.name;
+        EXPECT_EQ(pipeMuxerFor(c.name), c.pipeMuxer) << c.name;
+    }
+    EXPECT_TRUE(containerTakes(Codec::ProRes422HQ, "nut")) << "a pipe's NUT takes what Matroska takes";
+    EXPECT_FALSE(containerTakes(Codec::HapQ, "nut"));
+    EXPECT_EQ(codecListContainer("nut"), "mkv");
+    for (const CodecInfo& info : codecTable()) EXPECT_EQ(codecByName(info.name), info.codec) << info.name;
+    EXPECT_FALSE(codecByName("H264")) << "names are matched exactly";
+}
+
+TEST(CodecTexts, HelpErrorsAndDocumentationComeFromTheTable) {
+    EXPECT_EQ(videoExtensionsText(), ".mp4, .mov, .mkv, .webm");
+    EXPECT_EQ(pipeFormatsText(), "mp4, mov, mkv, webm or nut");
+    EXPECT_EQ(codecContainersText(Codec::Vp9), ".webm, .mkv");
+    EXPECT_EQ(highestCrf(), 63);
+    EXPECT_EQ(crfHelpText(), "Quality for h264 (0-51, default 18) and vp9 (0-63, default 31); lower is better");
+    const std::string help = codecHelpText();
+    EXPECT_EQ(help.rfind("Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):", 0), 0u)
+        << help;
+    const std::string markdown = codecTableMarkdown();
+    std::istringstream rows(markdown);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "| `--codec` | what | alpha | containers | default for | `--crf` |");
+    std::getline(rows, row);
+    for (const CodecInfo& info : codecTable()) {
+        const std::string line = std::string("\n  ") + info.name + ": " + info.description + " (" +
+                                 codecContainersText(info.codec) + ")";
+        EXPECT_NE(help.find(line), std::string::npos) << info.name << " in:\n" << help;
+        ASSERT_TRUE(std::getline(rows, row)) << info.name << " has no row";
+        EXPECT_EQ(row.rfind(std::string("| `") + info.name + "` | " + info.description + " | " +
+                                (info.keepsAlpha ? "yes" : "no") + " | ",
+                            0),
+                  0u)
+            << row;
+    }
+    EXPECT_NE(markdown.find("| `prores-4444` | ProRes 4444 with 16-bit alpha: for editing and compositing | yes | `.mov` `.mkv` "
+                            "| `.mov` |  |\n"),
+              std::string::npos)
+        << markdown;
+    EXPECT_NE(markdown.find("| `h264` | H.264 (x264, 4:2:0, --preset), no alpha: plays everywhere | no | `.mp4` `.mov` `.mkv` | "
+                            "`.mp4` `.mkv` | 0–51, default 18 |\n"),
+              std::string::npos)
+        << markdown;
+    EXPECT_FALSE(std::getline(rows, row)) << "one row a codec, nothing after: " << row;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WholeFile, ReplacesAFileOrLeavesItAsItWasWithNothingBeside) {
+    const std::string folder = std::filesystem::temp_directory_path() / ("whole-file-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder + "/taken");
+    const std::string path = folder + "/state.txt";
+    replaceFileWhole(path, "one\n");
+    replaceFileWhole(path, "two\n");
+    std::ifstream file(path);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    EXPECT_EQ(contents.str(), "two\n");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"state.txt", "taken"}));
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {{folder + "/missing/state.txt", "No such file or directory"},
+                          {folder + "/taken", "Is a directory"}};
+    for (const Case& c : cases) {
+        try {
+            replaceFileWhole(c.path, "x");
+            ADD_FAILURE() << c.path << " was written";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason) << c.path;
+        }
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"state.txt", "taken"})) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
+    std::error_code cleanupError;  // a scratch folder left behind is harmless
+    std::filesystem::remove_all(folder, cleanupError);
+}
+
+TEST(AlignedTable, ColumnsLineUpAndNoLineEndsInSpaces) {
+    EXPECT_EQ(ffglhost::alignedTable({{"Name", "Type", "Values"}, {"Flow Scale", "standard", "0 .. 4"}, {"X", "", ""}}),
+              "Name        Type      Values\n"
+              "Flow Scale  standard  0 .. 4\n"
+              "X\n");
 }
 
 double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -1,6 +1,6 @@
 #include "tools/live/frame_feeder.h"
 
-#include "toolkit/audio_spectrum.h"
+#include "toolkit/analysed_source.h"
 #include "toolkit/frame_timing.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/subprocess.h"
@@ -106,26 +106,23 @@ void FrameFeeder::run() {
 
 // One pass through the source: a video to its end, anything else until told to stop.
 void FrameFeeder::runOnce(int64_t& serial) {
-    std::unique_ptr<toolkit::FrameSource> source;
-    switch (request_.kind) {
-    case SourceKind::TestScene: source = toolkit::openTestScene(request_.format); break;
-    case SourceKind::Video: source = toolkit::openVideo(request_.path, request_.format, 0); break;
-    case SourceKind::Still: source = toolkit::openStill(request_.path, request_.format); break;
-    case SourceKind::Camera: source = std::make_unique<CameraSource>(request_.path, request_.format); break;
-    }
-    std::unique_ptr<toolkit::AudioWindow> sound;
-    std::unique_ptr<toolkit::SpectrumAnalyser> analyser;
-    std::vector<float> window;
-    if (request_.kind == SourceKind::Video && request_.hasSound) {
-        sound = std::make_unique<toolkit::AudioWindow>(toolkit::openSoundFile(request_.path, request_.soundChannels));
-        analyser = std::make_unique<toolkit::SpectrumAnalyser>();
-        window.resize(toolkit::kFftSize);
-    }
+    std::unique_ptr<toolkit::FrameSource> pictures;
+    if (request_.kind == SourceKind::Camera)
+        pictures = std::make_unique<CameraSource>(request_.path, request_.format);
+    else
+        pictures = toolkit::openPictures(request_.kind == SourceKind::TestScene ? toolkit::PictureKind::TestScene
+                                         : request_.kind == SourceKind::Still   ? toolkit::PictureKind::Still
+                                                                                : toolkit::PictureKind::Video,
+                                         request_.path, request_.format, 0);
+    std::optional<toolkit::SoundInput> soundInput;
+    if (request_.kind == SourceKind::Video && request_.hasSound)
+        soundInput = toolkit::SoundInput{request_.path, request_.soundChannels, 0.0, request_.audioGain};
+    toolkit::AnalysedSource source(std::move(pictures), request_.format.frameRate, soundInput);
     const bool paced = request_.kind != SourceKind::Camera;
     // The player paces itself (-re) from the same moment as the pictures, and goes when this pass ends; a
     // machine without a sound server simply stays silent.
     std::unique_ptr<toolkit::Subprocess> player;
-    if (sound && request_.playSound) {
+    if (source.hasSound() && request_.playSound) {
         try {
             player = std::make_unique<toolkit::Subprocess>(soundPlayerCommand(request_.path),
                                                           toolkit::Subprocess::Stream::Null,
@@ -140,18 +137,11 @@ void FrameFeeder::runOnce(int64_t& serial) {
     LiveFrame frame;
     for (int64_t index = 0; !stop_; ++index) {
         const double seconds = toolkit::frameTime(index, request_.format.frameRate);
-        if (!source->read(index, frame.rgba)) {
+        if (!source.read(index, frame.rgba, frame.spectrum)) {
             if (index == 0) throw toolkit::ToolError("'" + request_.path + "' has no frames");
             return;
         }
         frame.seconds = seconds;
-        if (sound) {
-            sound->at(seconds, window.data());
-            frame.spectrum.resize(toolkit::kSpectrumBins);
-            analyser->analyse(window.data(), request_.audioGain, frame.spectrum.data());
-        } else {
-            frame.spectrum.clear();
-        }
         frame.serial = serial++;
         if (paced && !waitUntil(seconds)) return;
         publish(frame);

@@ -1,14 +1,12 @@
 #include "tools/live/live_options.h"
 
 #include "tools/live/key_bindings.h"
-
+#include "toolkit/frame_size.h"
 #include "toolkit/number_range_option.h"
-#include "toolkit/version.h"
+#include "toolkit/standard_options.h"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -48,20 +46,7 @@ std::string description() {
 }  // namespace
 
 std::optional<std::pair<int, int>> parseSize(const std::string& text) {
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) return std::nullopt;
-    const auto whole = [](const std::string& part) -> std::optional<int> {
-        if (part.empty() || part.size() > 4 ||
-            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::nullopt;
-        const int value = std::stoi(part);
-        if (value < 16 || value > 8192 || value % 2) return std::nullopt;
-        return value;
-    };
-    const std::optional<int> width = whole(text.substr(0, x));
-    const std::optional<int> height = whole(text.substr(x + 1));
-    if (!width || !height) return std::nullopt;
-    return std::make_pair(*width, *height);
+    return toolkit::parseWidthByHeight(text, {16, 8192, true});
 }
 
 std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
@@ -123,8 +108,7 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     try {
         app.parse(argc, argv);
         if (version) {
-            std::printf("%s\n", toolkit::versionLine("morvanith-live").c_str());
-            return 0;
+            return toolkit::printVersion("morvanith-live");
         }
         options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
         if (!size.empty()) {
@@ -155,7 +139,7 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         // One line, like every other failure of the tool.
-        std::fprintf(stderr, "morvanith-live: error: %s (see --help)\n", error.what());
+        toolkit::printError("morvanith-live", std::string(error.what()) + " (see --help)");
         return 2;
     }
     return std::nullopt;

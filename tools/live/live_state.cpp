@@ -1,5 +1,8 @@
 #include "tools/live/live_state.h"
 
+#include "toolkit/tool_error.h"
+#include "toolkit/whole_file.h"
+
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -43,21 +46,12 @@ std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters
 }
 
 bool replaceFile(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file << contents;
-        if (!file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    try {
+        toolkit::replaceFileWhole(path, contents);
+        return true;
+    } catch (const toolkit::ToolError&) {
         return false;
     }
-    return true;
 }
 
 long residentKilobytes() {

@@ -66,10 +66,8 @@ std::vector<toolkit::ParameterSetting> startSettings(const std::string& style, c
                                                     const toolkit::ParameterTable& table) {
     std::vector<toolkit::ParameterSetting> settings;
     if (!style.empty()) settings.push_back(table.resolve("Style", style));
-    for (const std::string& assignment : assignments) {
-        const auto [name, value] = toolkit::splitAssignment(assignment);
-        settings.push_back(table.resolve(name, value));
-    }
+    for (toolkit::ParameterSetting& setting : toolkit::resolveAssignments(assignments, table))
+        settings.push_back(std::move(setting));
     return settings;
 }
 

@@ -3,38 +3,25 @@
 #include "toolkit/tool_error.h"
 #include "tools/live/live_app.h"
 #include "tools/live/live_options.h"
-#include "toolkit/subprocess.h"
-#include "ffglhost/plugin_crash.h"
+#include "toolkit/standard_options.h"
+#include "toolkit/stop_signals.h"
 
-#include <csignal>
-#include <cstdio>
 #include <exception>
 
 namespace {
 
 void stopSession(int) { live::gStopRequested.store(true); }
 
-void installSignalHandlers() {
-    // A pipe to an ffmpeg that went away must be an error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction action {};
-    action.sa_handler = stopSession;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    ffglhost::reportPluginCrashes("morvanith-live", toolkit::killAllChildren);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     live::LiveOptions options;
     if (const std::optional<int> exitCode = live::parseOptions(argc, argv, options)) return *exitCode;
-    installSignalHandlers();
+    toolkit::installStopSignals("morvanith-live", stopSession);
     try {
         return live::runLive(options);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvanith-live: error: %s\n", error.what());
+        toolkit::printError("morvanith-live", error.what());
     }
     return 1;
 }

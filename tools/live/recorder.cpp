@@ -1,6 +1,7 @@
 #include "tools/live/recorder.h"
 
-#include "toolkit/encoder_formats.h"
+#include "toolkit/codec_table.h"
+#include "toolkit/codec_texts.h"
 #include "toolkit/png_outputs.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/video_encoder.h"
@@ -12,21 +13,8 @@
 #include <cstdio>
 
 namespace live {
-namespace {
-
-std::string extensionOf(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-}  // namespace
-
 void checkRecordingName(const std::string& path) {
-    const std::string extension = extensionOf(path);
+    const std::string extension = toolkit::lowerExtension(path);
     const bool video = toolkit::defaultCodecFor(extension).has_value();
     const bool sequence = extension == "png" && toolkit::isSequencePattern(path);
     if (!video && !sequence)
@@ -40,7 +28,7 @@ void checkRecordingName(const std::string& path) {
 std::unique_ptr<toolkit::FrameSink> makeRecordingSink(const std::string& path, int width, int height,
                                                      toolkit::Rational rate, toolkit::StagedOutputs& outputs) {
     checkRecordingName(path);
-    const std::string extension = extensionOf(path);
+    const std::string extension = toolkit::lowerExtension(path);
     if (const std::optional<toolkit::Codec> codec = toolkit::defaultCodecFor(extension)) {
         toolkit::VideoEncoding encoding;
         encoding.path = path;
@@ -121,10 +109,10 @@ void Recorder::finish() {
 }
 
 void Recorder::keepPartOfVideo(const std::string& stagedPath) {
-    const std::string extension = toolkit::lowerExtension(path_);
-    const KeptTake kept = keepPlayablePart(
-        stagedPath, extension == "mp4" || extension == "mov" ? TakeContainer::QuickTime : TakeContainer::Matroska,
-        rate_.value());
+    const toolkit::ContainerInfo* container = toolkit::containerNamed(toolkit::lowerExtension(path_));
+    const bool quickTime = container && container->layout == toolkit::ContainerLayout::QuickTime;
+    const KeptTake kept = keepPlayablePart(stagedPath, quickTime ? TakeContainer::QuickTime : TakeContainer::Matroska,
+                                           rate_.value());
     if (kept.frames == 0)
         throw toolkit::ToolError("recording '" + path_ + "' failed: " + *error_ +
                                   "; nothing of it plays, so no file is left");

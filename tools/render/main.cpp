@@ -1,8 +1,9 @@
 // morvanith-render: the paint effect as a command-line tool. See render_options.cpp for the command line,
 // render_plan.h for what is checked before a render and render_job.h for how it runs.
 #include "toolkit/tool_error.h"
+#include "toolkit/standard_options.h"
+#include "toolkit/stop_signals.h"
 #include "toolkit/subprocess.h"
-#include "ffglhost/plugin_crash.h"
 #include "render_job.h"
 #include "render_options.h"
 
@@ -21,27 +22,14 @@ void stopRendering(int signal) {
     toolkit::killAllChildren();
 }
 
-void installSignalHandlers() {
-    // A pipe to an ffmpeg that went away must be an error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction action {};
-    action.sa_handler = stopRendering;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // ffmpeg's children go with a crashed plug-in; the outputs were never committed, and the staging folder
-    // left behind is cleared by the next render into that folder.
-    ffglhost::reportPluginCrashes("morvanith-render", toolkit::killAllChildren);
-}
-
 int failed(const std::string& message) {
     // A stop asked for by a signal explains every failure it caused: the children it ended, the read cut off.
     if (const int signal = render::gStopSignal.load()) {
-        std::fprintf(stderr, "morvanith-render: error: interrupted by %s; nothing written\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+        toolkit::printError("morvanith-render", std::string("interrupted by ") +
+                                                    (signal == SIGINT ? "SIGINT" : "SIGTERM") + "; nothing written");
         return 128 + signal;
     }
-    std::fprintf(stderr, "morvanith-render: error: %s\n", message.c_str());
+    toolkit::printError("morvanith-render", message);
     return 1;
 }
 
@@ -50,7 +38,7 @@ int failed(const std::string& message) {
 int main(int argc, char** argv) {
     render::RenderOptions options;
     if (const std::optional<int> exitCode = render::parseOptions(argc, argv, options)) return *exitCode;
-    installSignalHandlers();
+    toolkit::installStopSignals("morvanith-render", stopRendering);
     try {
         if (options.listParameters) {
             std::fputs(render::listParameters(options).c_str(), stdout);

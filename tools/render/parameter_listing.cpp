@@ -1,5 +1,6 @@
 #include "parameter_listing.h"
 
+#include "ffglhost/aligned_table.h"
 #include "ffglhost/ffgl_names.h"
 #include "ffglhost/ffgl_info_report.h"
 #include "toolkit/look_file.h"
@@ -69,21 +70,8 @@ std::string parameterListText(const LoadedPlugin& plugin) {
         rows.push_back({parameter.name, ffglhost::parameterTypeName(typeOf(parameter)), group.empty() ? "-" : group,
                         defaultText(parameter), rangeText(parameter)});
     }
-    std::vector<size_t> widths(rows.front().size(), 0);
-    for (const auto& row : rows)
-        for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    std::string table;
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column) {
-            std::string cell = row[column];
-            if (column + 1 < row.size()) cell.resize(widths[column], ' ');
-            line += (column ? "  " : "") + cell;
-        }
-        table += line + "\n";
-    }
-    return ffglhost::formatIdentity(plugin.source, plugin.identity, records.size()) + "\n" + table +
+    return ffglhost::formatIdentity(plugin.source, plugin.identity, records.size()) + "\n" +
+           ffglhost::alignedTable(rows) +
            "\nChoices go by name (or by the number before it); switches take on/off or 1/0.\n";
 }
 

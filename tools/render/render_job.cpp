@@ -4,16 +4,13 @@
 
 #include "parameter_listing.h"
 #include "render_plan.h"
-#include "toolkit/audio_spectrum.h"
-#include "toolkit/bounded_queue.h"
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_sink.h"
-#include "toolkit/frame_source.h"
-#include "toolkit/frame_timing.h"
 #include "toolkit/loaded_plugin.h"
 #include "toolkit/media_probe.h"
 #include "toolkit/png_outputs.h"
 #include "progress.h"
+#include "render_pipeline.h"
 #include "toolkit/tool_error.h"
 #include "toolkit/staged_outputs.h"
 #include "toolkit/video_encoder.h"
@@ -26,8 +23,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace render {
@@ -37,57 +32,6 @@ using namespace toolkit;
 std::atomic<int> gStopSignal{0};
 
 namespace {
-
-constexpr size_t kQueueDepth = 3;
-
-struct SourceFrame {
-    int64_t index = 0;
-    std::vector<uint8_t> rgba;
-    std::vector<float> spectrum;  // empty without sound
-};
-
-struct FinishedFrame {
-    int64_t index = 0;
-    std::vector<uint8_t> rgba;
-};
-
-// Buffers go round the pipeline instead of being allocated per frame: a frame is megabytes, and fresh
-// allocations of that size are fresh pages for the kernel to fault in every time.
-class BufferPool {
-public:
-    std::vector<uint8_t> take() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (free_.empty()) return {};
-        std::vector<uint8_t> buffer = std::move(free_.back());
-        free_.pop_back();
-        return buffer;
-    }
-    void give(std::vector<uint8_t> buffer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(buffer));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::vector<uint8_t>> free_;
-};
-
-// The first failure of any stage, kept to be rethrown on the calling thread.
-class FirstError {
-public:
-    void keep(std::exception_ptr error) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!error_) error_ = error;
-    }
-    void rethrow() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (error_) std::rethrow_exception(error_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::exception_ptr error_;
-};
 
 void checkInterrupted() {
     if (gStopSignal.load()) throw ToolError("interrupted; nothing written");
@@ -168,7 +112,7 @@ RenderReport runRender(const RenderOptions& options) {
         loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
     const RenderPlan plan = planRender(options, *plugin, look);
     const InputPlan& input = plan.input;
-    confirmOverwrite(options, existingOutputs(options, plan));
+    confirmOverwrite(options, existingOutputs(options, plan.input));
     checkInterrupted();
     if (options.verbose) std::fputs(describePlan(options, plan, plugin->parameters).c_str(), stderr);
 
@@ -190,15 +134,6 @@ RenderReport runRender(const RenderOptions& options) {
     Progress progress(stderr, style, input.frames);
     progress.streamTo(progressStream.file, input.format.frameRate);
 
-    BoundedQueue<SourceFrame> decoded(kQueueDepth);
-    BoundedQueue<FinishedFrame> rendered(kQueueDepth);
-    BufferPool pool;
-    FirstError firstError;
-    const auto abandonAll = [&] {
-        decoded.abandon();
-        rendered.abandon();
-    };
-
     // GL lives on this thread, so the host is made here, before the stages start.
     std::unique_ptr<FrameHost> frameHost;
     try {
@@ -212,104 +147,40 @@ RenderReport runRender(const RenderOptions& options) {
         std::fprintf(stderr, "morvanith-render: note: the plug-in has no FFT parameter; --audio only goes into "
                              "the video\n");
 
-    int64_t decodedFrames = 0;
-    std::string endProblem;
-    std::string soundProblem;
-    std::thread reader([&] {
-        try {
-            std::unique_ptr<FrameSource> source;
-            if (input.kind == InputPlan::Kind::Scene)
-                source = openTestScene(input.format);
-            else if (input.kind == InputPlan::Kind::Still)
-                source = openStill(input.path, input.format);
-            else
-                source = openVideo(input.path, input.format, input.framesLimited ? input.frames : 0);
-            std::unique_ptr<AudioWindow> sound;
-            std::unique_ptr<SpectrumAnalyser> analyser;
-            std::vector<float> window(kFftSize);
-            if (withSound) {
-                sound = std::make_unique<AudioWindow>(
-                    openSoundFile(input.soundPath, input.soundChannels, input.soundStart));
-                analyser = std::make_unique<SpectrumAnalyser>();
-            }
-            const bool bounded = input.kind != InputPlan::Kind::Video || input.framesLimited;
-            for (int64_t index = 0; !bounded || index < input.frames; ++index) {
-                checkInterrupted();
-                SourceFrame frame;
-                frame.index = index;
-                frame.rgba = pool.take();
-                if (!source->read(index, frame.rgba)) {
-                    endProblem = source->endProblem();
-                    break;
-                }
-                ++decodedFrames;
-                if (sound) {
-                    sound->at(frameTime(index, input.format.frameRate), window.data());
-                    frame.spectrum.resize(kSpectrumBins);
-                    analyser->analyse(window.data(), options.audioGain, frame.spectrum.data());
-                }
-                if (!decoded.push(std::move(frame))) return;
-                // The decoder's complaints so far, kept as they come: the render may end before the sound.
-                if (sound && soundProblem.empty()) soundProblem = sound->problem();
-            }
-            decoded.close();
-        } catch (...) {
-            firstError.keep(std::current_exception());
-            abandonAll();
-        }
-    });
-    int64_t written = 0;
-    std::thread writer([&] {
-        try {
-            while (std::optional<FinishedFrame> frame = rendered.pop()) {
-                for (auto& sink : sinks) sink->write(frame->index, frame->rgba);
-                pool.give(std::move(frame->rgba));
-                ++written;
-                progress.frameDone();
-            }
-        } catch (...) {
-            firstError.keep(std::current_exception());
-            abandonAll();
-        }
-    });
-
+    PipelineStages stages;
+    stages.openSource = [&] {
+        const toolkit::PictureKind kind = input.kind == InputPlan::Kind::Scene   ? toolkit::PictureKind::TestScene
+                                          : input.kind == InputPlan::Kind::Still ? toolkit::PictureKind::Still
+                                                                                 : toolkit::PictureKind::Video;
+        std::optional<toolkit::SoundInput> sound;
+        if (withSound)
+            sound = toolkit::SoundInput{input.soundPath, input.soundChannels, input.soundStart, options.audioGain};
+        return std::make_unique<toolkit::AnalysedSource>(
+            toolkit::openPictures(kind, input.path, input.format, input.framesLimited ? input.frames : 0),
+            input.format.frameRate, sound);
+    };
+    if (input.kind != InputPlan::Kind::Video || input.framesLimited) stages.frames = input.frames;
+    stages.host = frameHost.get();
+    stages.sinks = &sinks;
+    stages.checkStop = checkInterrupted;
+    stages.frameWritten = [&] { progress.frameDone(); };
+    RenderPipeline pipeline(std::move(stages));
+    std::exception_ptr failure;
     try {
-        const auto pass = [&](int64_t index, std::vector<uint8_t>& pixels) {
-            return rendered.push(FinishedFrame{index, std::move(pixels)});
-        };
-        bool open = true;
-        while (open) {
-            std::optional<SourceFrame> frame = decoded.pop();
-            if (!frame) break;
-            std::vector<uint8_t> finished = pool.take();
-            const std::optional<int64_t> done =
-                frameHost->render(frame->index, frame->rgba, frame->spectrum.empty() ? nullptr : frame->spectrum.data(),
-                                  finished);
-            pool.give(std::move(frame->rgba));
-            if (done)
-                open = pass(*done, finished);
-            else
-                pool.give(std::move(finished));
-        }
-        for (;;) {
-            std::vector<uint8_t> finished = pool.take();
-            const std::optional<int64_t> done = frameHost->drain(finished);
-            if (!done || !open) break;
-            open = pass(*done, finished);
-        }
-        rendered.close();
+        pipeline.run();
     } catch (...) {
-        firstError.keep(std::current_exception());
-        abandonAll();
+        failure = std::current_exception();
     }
-    reader.join();
-    writer.join();
+    const int64_t written = pipeline.writtenFrames();
+    const int64_t decodedFrames = pipeline.decodedFrames();
+    const std::string& endProblem = pipeline.endProblem();
+    const std::string& soundProblem = pipeline.soundProblem();
     RenderReport report;
     report.renderer = frameHost->rendererName();
     frameHost.reset();
     try {
         checkInterrupted();
-        firstError.rethrow();
+        if (failure) std::rethrow_exception(failure);
         if (written == 0) throw ToolError("'" + input.path + "' gave no frames; nothing written");
         for (auto& sink : sinks) sink->finish();
         sinks.clear();

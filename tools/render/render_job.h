@@ -1,7 +1,5 @@
-// One render, from options to finished files: makes the plan (render_plan.h), loads the plug-in, then runs
-// three stages on their own threads joined by bounded queues — decoding (with the audio analysis), rendering
-// on the GL thread, and writing — so the whole runs at the speed of its slowest stage with a fixed number of
-// frames in memory. The outputs are staged and put in place together at the end.
+// One render, from options to finished files: makes the plan (render_plan.h), loads the plug-in, runs the
+// frames through the pipeline (render_pipeline.h), and puts the staged outputs in place together at the end.
 #pragma once
 
 #include "render_options.h"

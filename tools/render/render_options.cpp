@@ -1,8 +1,11 @@
 #include "render_options.h"
 
+#include "toolkit/codec_texts.h"
+#include "toolkit/frame_size.h"
 #include "toolkit/number_range_option.h"
 #include "toolkit/parameter_settings.h"
 #include "toolkit/png_outputs.h"
+#include "toolkit/standard_options.h"
 #include "toolkit/version.h"
 
 #include <CLI/CLI.hpp>
@@ -39,16 +42,6 @@ constexpr const char* kFooter =
     "error; 3 the plug-in crashed (its file and the signal are the last line; no output is changed);\n"
     "130 interrupted by SIGINT (Ctrl-C); 143 stopped by SIGTERM.\n";
 
-std::string codecHelp() {
-    std::string text = "Video codec (default by extension: .mp4/.mkv h264, .mov prores-4444, .webm vp9):";
-    for (const CodecInfo& info : codecTable()) {
-        text += std::string("\n  ") + info.name + ": " + info.description + " (";
-        for (size_t i = 0; i < info.containers.size(); ++i) text += (i ? ", ." : ".") + std::string(info.containers[i]);
-        text += ")";
-    }
-    return text;
-}
-
 // Every long and short name of the app's options, for suggestions.
 std::vector<std::string> optionNames(const CLI::App& app) {
     std::vector<std::string> names;
@@ -65,25 +58,15 @@ std::vector<std::string> optionNames(const CLI::App& app) {
 
 Codec videoCodecOf(const RenderOptions& options) {
     if (options.codec) return *options.codec;
-    const std::string extension = options.output == "-" ? options.format : lowerExtension(options.output);
-    return defaultCodecFor(extension).value_or(Codec::H264);
+    const std::optional<Codec> byName =
+        options.output == "-" ? defaultPipeCodecFor(options.format) : defaultCodecFor(lowerExtension(options.output));
+    return byName.value_or(Codec::H264);
 }
 
 std::optional<FrameSize> parseSize(const std::string& text) {
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return std::nullopt;
-    const auto whole = [](const std::string& part) -> std::optional<int> {
-        if (part.empty() || part.size() > 5 ||
-            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::nullopt;
-        const int value = std::stoi(part);
-        if (value < 1 || value > 16384) return std::nullopt;
-        return value;
-    };
-    const std::optional<int> width = whole(text.substr(0, x));
-    const std::optional<int> height = whole(text.substr(x + 1));
-    if (!width || !height) return std::nullopt;
-    return FrameSize{*width, *height};
+    const std::optional<std::pair<int, int>> size = parseWidthByHeight(text, {1, 16384, false});
+    if (!size) return std::nullopt;
+    return FrameSize{size->first, size->second};
 }
 
 std::optional<OutputKind> outputKindFor(const std::string& path) {
@@ -110,10 +93,13 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
                    "(a video on standard output, see --format). Missing folders are made")
         ->capture_default_str();
     std::string codec;
-    app.add_option("--codec", codec, codecHelp());
+    app.add_option("--codec", codec, codecHelpText());
+    bool printCodecTable = false;
+    // For the documentation's table, which a test keeps equal to this one.
+    app.add_flag("--codec-table-markdown", printCodecTable)->group("");
     app.add_option("--format", options.format,
-                   "With -o - (a video on standard output): its container, mkv, webm, mov, mp4 (both fragmented) "
-                   "or nut; the codec is that of the same extension, or --codec");
+                   "With -o - (a video on standard output): its container, " + pipeFormatsText() +
+                       " (QuickTime ones as fragments); the codec is that of the same extension, or --codec");
     app.add_option("--frame", options.frame, "The frame FILE.png shows (0 is the first); default: the last")
         ->check(toolkit::numberAtLeast(0));
     app.add_option("--contact-sheet", options.contactSheet, "Also write a PNG of evenly spaced frames");
@@ -184,9 +170,7 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
         ->check(toolkit::numberFromTo(0.0, 1000.0))
         ->capture_default_str();
 
-    app.add_option("--crf", options.crf, "Quality for h264 (x264 CRF 0-51, default 18) and vp9 (0-63, default 31); "
-                                         "lower is better")
-        ->check(toolkit::numberFromTo(0, 63));
+    app.add_option("--crf", options.crf, crfHelpText())->check(toolkit::numberFromTo(0, highestCrf()));
     app.add_option("--preset", options.preset, "x264 speed preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
                                "veryslow"}))
@@ -206,6 +190,10 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
 
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
+        if (printCodecTable) {
+            std::fputs(codecTableMarkdown().c_str(), stdout);
+            return 0;
+        }
         std::vector<std::string> extras = app.remaining();
         // "--" ends the options, as for every other command: what follows is the input, even "-name.mp4".
         const auto endOfOptions = std::find(extras.begin(), extras.end(), "--");
@@ -248,8 +236,8 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
         std::optional<OutputKind> kind = outputKindFor(options.output);
         if (options.output == "-") {
             if (pipeMuxerFor(options.format).empty())
-                usageError("-o - writes a video to standard output: give its container with --format mkv, webm, "
-                           "mov, mp4 or nut");
+                usageError("-o - writes a video to standard output: give its container with --format " +
+                           pipeFormatsText());
             if (options.progress == "-") usageError("--progress - and -o - would both write to standard output");
             kind = OutputKind::Video;
         } else if (!options.format.empty()) {
@@ -261,30 +249,20 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
         options.outputKind = *kind;
         if (!codec.empty()) {
             options.codec = codecByName(codec);
-            if (!options.codec) {
-                std::vector<std::string> names;
-                for (const CodecInfo& info : codecTable()) names.push_back(info.name);
-                std::string message = "--codec " + codec + " is not one of:";
-                for (const std::string& name : names) message += " " + name;
-                usageError(message);
-            }
-            const std::string extension =
-                options.output == "-" ? (options.format == "nut" ? "mkv" : options.format) : lowerExtension(options.output);
+            if (!options.codec) usageError("--codec " + codec + " is not one of: " + codecNamesText());
+            const std::string extension = options.output == "-" ? options.format : lowerExtension(options.output);
             if (options.outputKind != OutputKind::Video)
                 usageError("--codec is for video outputs; a .png output is always PNG");
             if (!containerTakes(*options.codec, extension))
-                usageError("--codec " + codec + " does not go in ." + extension + " (it goes in: ." +
-                           [&] {
-                               std::string list;
-                               for (const char* c : codecInfo(*options.codec).containers)
-                                   list += (list.empty() ? "" : ", .") + std::string(c);
-                               return list;
-                           }() +
-                           ")");
+                usageError("--codec " + codec + " does not go in ." + codecListContainer(extension) + " (it goes in: " +
+                           codecContainersText(*options.codec) + ")");
         }
-        if (options.crf && *options.crf > 51 && options.outputKind == OutputKind::Video &&
-            options.codec.value_or(videoCodecOf(options)) == Codec::H264)
-            usageError("--crf for h264 is 0 to 51, not " + std::to_string(*options.crf));
+        if (options.crf && options.outputKind == OutputKind::Video) {
+            const CodecInfo& chosen = codecInfo(options.codec.value_or(videoCodecOf(options)));
+            if (chosen.crf && *options.crf > chosen.crf->highest)
+                usageError("--crf for " + std::string(chosen.name) + " is " + std::to_string(chosen.crf->lowest) +
+                           " to " + std::to_string(chosen.crf->highest) + ", not " + std::to_string(*options.crf));
+        }
         if (options.frame && options.outputKind != OutputKind::SinglePng)
             usageError("--frame only applies to a single PNG output");
         if (options.frame && options.frames && *options.frame >= *options.frames)
@@ -297,13 +275,12 @@ std::optional<int> parseOptions(int argc, char** argv, RenderOptions& options) {
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
-    } catch (const CLI::CallForVersion& version) {
-        std::printf("%s\n", version.what());
-        return 0;
+    } catch (const CLI::CallForVersion&) {
+        return toolkit::printVersion("morvanith-render");
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
         // The parser starts some messages with the option's name and a colon; they read as ours either way.
-        std::fprintf(stderr, "morvanith-render: error: %s\n", message.c_str());
+        toolkit::printError("morvanith-render", message);
         return 2;
     }
     return std::nullopt;

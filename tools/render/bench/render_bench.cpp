@@ -9,7 +9,7 @@
 #include "toolkit/tool_error.h"
 #include "render_job.h"
 #include "toolkit/subprocess.h"
-#include "toolkit/version.h"
+#include "toolkit/standard_options.h"
 #include "toolkit/video_encoder.h"
 
 #include <filesystem>
@@ -132,22 +132,16 @@ constexpr const char* kUsage =
     "  --version   Print the version and exit\n";
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "morvanith-render-bench: error: %s (see --help)\n", message.c_str());
+    toolkit::printError("morvanith-render-bench", message + " (see --help)");
     return 2;
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = toolkit::answerStandardOptions(argc, argv, "morvanith-render-bench", kUsage))
+        return *answered;
     int seconds = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("%s\n", toolkit::versionLine("morvanith-render-bench").c_str());
-            return 0;
-        }
         if (i > 1 || argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos ||
             argument.size() > 5 || std::atoi(argument.c_str()) < 1)
             return usageError(argument[0] == '-' ? "unknown option '" + argument + "'"
