@@ -297,6 +297,8 @@ void Session::frame() {
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },
                     [] { return SoakSample{0.0, residentKilobytes(), countGLObjects()}; });
 
+    controller_->advance();
+
     const double bpm = controller_->bpm();
     const BeatInfo beat{static_cast<float>(bpm), livePhase(seconds, bpm, controller_->downbeat())};
     // When the window shows the picture at exactly its size, the plug-in draws straight into the window, as it
