@@ -172,7 +172,8 @@ TEST(LookFade, NumbersGlideAndChoicesSwitchAtTheMidpoint) {
         {2.0, 3, 1.0f, 7, 1, "after", 1, 0.1f, "b.png"},
     };
     for (const Case& c : cases) {
-        const std::vector<ParameterSetting> settings = live::fadeSettings(fromLook(), toLook(), fadeRecords(), c.progress);
+        const std::vector<ParameterSetting> settings =
+            live::fadeSettings(fromLook(), toLook(), fadeRecords(), c.progress);
         // The event has no lasting value: it is not part of a fade.
         ASSERT_EQ(settings.size(), 8u) << c.progress;
         const std::string at = "at " + std::to_string(c.progress);
@@ -218,7 +219,8 @@ TEST(LookFade, AFadeSendsAChoiceOnceWhenItChangesAndEndsAtItsLength) {
 // --- keyframe tracks -------------------------------------------------------------------------------------------
 
 std::vector<ParameterRecord> trackRecords() {
-    std::vector<ParameterRecord> records = {record(0, "Style", ffgl::kTypeOption), record(1, "Amount", ffgl::kTypeStandard),
+    std::vector<ParameterRecord> records = {record(0, "Style", ffgl::kTypeOption),
+                                            record(1, "Amount", ffgl::kTypeStandard),
                                             record(2, "Reset", ffgl::kTypeEvent)};
     records[0].elements = {{"Plain", 0.0f}, {"Bold", 1.0f}, {"Wild", 2.0f}};
     records[0].elementCount = 3;
@@ -231,8 +233,9 @@ toolkit::ParameterTrack track(const char* name, const char* keys) {
 }
 
 TEST(LookTracks, ValuesFollowTheClockFromTheLoadAndEventsFireOnce) {
-    live::TrackPlayer player({track("Amount", "0:1, 4:3"), track("Reset", "1, 2.5"), track("Style", "0:Bold, 3:Wild")},
-                             100.0, {number(0, 1, true)});
+    live::TrackPlayer player(
+        {track("Amount", "0:1, 4:3"), track("Reset", "1, 2.5"), track("Style", "0:Bold, 3:Wild")}, 100.0,
+        {number(0, 1, true)});
     struct Frame {
         double now;
         std::optional<float> amount;

@@ -402,7 +402,11 @@ case_looks() {
 
   # morvanith-render reads the same file and gives the same values.
   [[ -n ${MORVANITH_RENDER:-} ]] || fail "MORVANITH_RENDER is not set"
-  if ! "$MORVANITH_RENDER" --help | grep -q -- '--save-look'; then
+  # The help is read whole first: grep -q stops reading at its match, and under pipefail the tool's SIGPIPE
+  # would then read as a tool without the option.
+  local render_help
+  render_help=$("$MORVANITH_RENDER" --help)
+  if ! grep -q -- '--save-look' <<<"$render_help"; then
     echo "SKIP: this morvanith-render has no --save-look to read a look back" >&2
     exit 77
   fi
@@ -450,6 +454,8 @@ case_bank() {
   xdotool key --window "$window" ctrl+a
   xdotool type --window "$window" 4
   press Return
+  # A click on the picture leaves the field, whose typing would otherwise take the keys.
+  click_at 900 500
   press shift+2
   wait_for_flow 30 "v > 0.21 && v < 0.5" || fail "no Flow between the looks in the fade's first half ($(param Flow))"
   [[ "$(value_in "$reading" Style)" == 2 ]] ||

@@ -42,9 +42,9 @@ std::string description() {
            wrapped("Looks: the *.look files of the looks folder (--looks), sorted by name, are looks 1 to 9. A "
                    "crossfade glides numbers (standard, integer, colour) in a straight line from the values of "
                    "the moment it starts and switches choices, switches, texts and files halfway; it lasts the "
-                   "seconds or beats set last in the panel (beats at the tempo when it starts). A parameter you "
-                   "move during a fade leaves it. A look's [keys] play from the moment it is loaded, recalled "
-                   "or faded in; another look stops them.", 110) +
+                   "seconds or beats set last in the panel (2 s at first; beats at the tempo when it starts). "
+                   "A parameter you move during a fade leaves it. A look's [keys] play from the moment it is "
+                   "loaded, recalled or faded in; another look stops them.", 110) +
            "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
            "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 }
