@@ -435,7 +435,7 @@ case_bank() {
   mkdir "$work/bank"
   printf 'Style = Liquid\nFlow = 0.2\n' >"$work/bank/1-first.look"
   printf 'Style = Smoke\nFlow = 0.9\n' >"$work/bank/2-second.look"
-  printf 'Flow = 0.3\n\n[keys]\nFlow = 0:0.1, 6:0.9\n' >"$work/bank/3-keyed.look"
+  printf 'Flow = 0.3\n\n[keys]\nFlow = 0:0.1, 12:0.9\n' >"$work/bank/3-keyed.look"
   printf 'Flow = 0.5\n' >"$work/bank/notes.txt"
   start_live --size 320x180 --window 1280x960 --hide-overlay --looks "$work/bank"
   has_widget "look 1-first" && has_widget "look 3-keyed" || fail "the panel does not list the looks folder"
@@ -448,15 +448,17 @@ case_bank() {
   wait_for 30 param_is Style "v == 2" || fail "1 did not recall look 1's style"
   wait_for 30 param_is Flow "v == 0.2" || fail "1 did not recall look 1's Flow"
 
-  # A 4 s crossfade typed into the panel, then Shift+2: Flow glides while the style waits for the half-way point.
+  # An 8 s crossfade typed into the panel, then Shift+2: Flow glides while the style waits for the half-way
+  # point. The keys that start something timed are sent without waiting for frames: on a busy machine a few
+  # frames take seconds.
   locate "Fade seconds"
   click_at $((wx + ww / 4)) $((wy + wh / 2))
   xdotool key --window "$window" ctrl+a
-  xdotool type --window "$window" 4
+  xdotool type --window "$window" 8
   press Return
   # A click on the picture leaves the field, whose typing would otherwise take the keys.
   click_at 900 500
-  press shift+2
+  xdotool key --window "$window" shift+2
   wait_for_flow 30 "v > 0.21 && v < 0.5" || fail "no Flow between the looks in the fade's first half ($(param Flow))"
   [[ "$(value_in "$reading" Style)" == 2 ]] ||
     fail "the style switched before half-way (Flow $(value_in "$reading" Flow), Style $(value_in "$reading" Style))"
@@ -465,8 +467,8 @@ case_bank() {
     fail "the style did not switch half-way (Flow $(value_in "$reading" Flow), Style $(value_in "$reading" Style))"
   wait_for 30 param_is Flow "v == 0.9" || fail "the fade did not arrive at look 2's Flow ($(param Flow))"
 
-  # Look 3's keys move Flow from 0.1 to 0.9 over 6 s from its recall; look 1 stops them.
-  press 3
+  # Look 3's keys move Flow from 0.1 to 0.9 over 12 s from its recall; look 1 stops them.
+  xdotool key --window "$window" 3
   wait_for_flow 30 "v > 0.1 && v < 0.4" || fail "look 3's keys did not start Flow low ($(param Flow))"
   wait_for_flow 30 "v > 0.6 && v < 0.9" || fail "look 3's keys did not move Flow up ($(param Flow))"
   press 1
