@@ -453,12 +453,16 @@ case_bank() {
   # frames take seconds.
   locate "Fade seconds"
   click_at $((wx + ww / 4)) $((wy + wh / 2))
-  xdotool key --window "$window" ctrl+a
+  # Held across frames, as ImGui reads which keys are down once a frame.
+  xdotool keydown --window "$window" ctrl
+  hold a
+  xdotool keyup --window "$window" ctrl
   xdotool type --window "$window" 8
   press Return
   # A click on the picture leaves the field, whose typing would otherwise take the keys.
   click_at 900 500
   xdotool key --window "$window" shift+2
+  wait_for 30 grep -q "look 2-second in 8.00 s" "$work/live.out" || fail "Shift+2 started no 8 s fade: $(cat "$work/live.out")"
   wait_for_flow 30 "v > 0.21 && v < 0.5" || fail "no Flow between the looks in the fade's first half ($(param Flow))"
   [[ "$(value_in "$reading" Style)" == 2 ]] ||
     fail "the style switched before half-way (Flow $(value_in "$reading" Flow), Style $(value_in "$reading" Style))"
