@@ -13,7 +13,10 @@
 
 #include <cstdio>
 #include <limits>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +266,260 @@ TEST(LiveCommands, ALookSavedAndLoadedBringsTheValuesBackChoicesFirst) {
     EXPECT_EQ(f.controller.notices().back().text.rfind("cannot load the look", 0), 0u);
 }
 
+// --- the looks folder: recall, crossfades and keyframe tracks ------------------------------------------------
+
+std::vector<ParameterRecord> parametersWithEvent() {
+    std::vector<ParameterRecord> p = parameters();
+    ParameterRecord reset = record(4, "Reset", ffgl::kTypeEvent, 0, 0, 1);
+    p.push_back(reset);
+    return p;
+}
+
+live::LiveOptions bankOptions(const std::string& folder) {
+    live::LiveOptions options;
+    options.looks = folder;
+    options.snapshotFolder = ::testing::TempDir();
+    return options;
+}
+
+// A session whose looks folder holds two looks and one with keys, and a note that is no look.
+struct BankSession {
+    static std::string makeFolder() {
+        char pattern[] = "/tmp/live-bank-test.XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        const std::string folder = pattern;
+        const auto write = [&](const char* name, const char* text) {
+            std::FILE* out = std::fopen((folder + "/" + name).c_str(), "w");
+            if (!out) std::abort();
+            std::fputs(text, out);
+            std::fclose(out);
+        };
+        write("1-calm.look", "Style = Bold\nAmount = 1.5\nTitle = \"calm\"\n");
+        write("2-wild.look", "Style = Wild\nAmount = 3.5\nTitle = \"wild\"\n");
+        write("3-keyed.look", "Amount = 1.5\n\n[keys]\nAmount = 0:1, 4:4\nReset = 1\n");
+        write("notes.txt", "not a look\n");
+        return folder;
+    }
+    BankSession() { plugin.parameters = toolkit::ParameterTable(parametersWithEvent()); }
+    ~BankSession() { std::filesystem::remove_all(folder); }
+
+    std::string folder = makeFolder();
+    live::LiveOptions options = bankOptions(folder);
+    toolkit::LoadedPlugin plugin;
+    TableParameters port{parametersWithEvent()};
+    double clock = 0.0;
+    live::LiveController controller{options, plugin, port, 64, 36, [this] { return clock; }};
+
+    std::optional<std::string> run(const std::string& name, CommandInput input = {}) {
+        return controller.commands().run(name, input);
+    }
+    // One frame of the session at `seconds`: the controller moves on, the plug-in draws, the values wait no more.
+    void frameAt(double seconds) {
+        clock = seconds;
+        controller.advance();
+        controller.afterFrame();
+    }
+};
+
+TEST(LiveLooks, NumberKeysRecallAndShiftNumberKeysFade) {
+    for (int number = 1; number <= 9; ++number) {
+        const live::KeyBinding* recall = live::bindingFor(GLFW_KEY_0 + number, 0);
+        const live::KeyBinding* fade = live::bindingFor(GLFW_KEY_0 + number, GLFW_MOD_SHIFT);
+        ASSERT_NE(recall, nullptr);
+        ASSERT_NE(fade, nullptr);
+        EXPECT_STREQ(recall->command, "look/recall");
+        EXPECT_STREQ(fade->command, "look/fade");
+        EXPECT_EQ(recall->number, static_cast<float>(number));
+        EXPECT_EQ(fade->number, static_cast<float>(number));
+    }
+    EXPECT_EQ(live::bindingFor(GLFW_KEY_0, 0), nullptr);
+    EXPECT_NE(live::keysHelp().find("1-9 recall look 1-9 of the looks folder, Shift+1-9 crossfade to it"),
+              std::string::npos)
+        << live::keysHelp();
+}
+
+TEST(LiveLooks, ALookIsRecalledByNumberOrByNameChoicesFirst) {
+    BankSession s;
+    ASSERT_EQ(s.controller.bank().size(), 3u);
+    EXPECT_EQ(s.controller.bank()[1].name, "2-wild");
+    EXPECT_NE(s.run("look/recall"), std::nullopt);  // a number or a name is needed
+
+    EXPECT_EQ(s.run("look/recall", number(2)), std::nullopt);
+    EXPECT_FLOAT_EQ(s.port.value(0), 2.0f);
+    EXPECT_FLOAT_EQ(s.port.value(1), 2.5f);  // the value waits for the frame that takes the style
+    s.frameAt(0.1);
+    EXPECT_FLOAT_EQ(s.port.value(1), 3.5f);
+    EXPECT_EQ(s.port.text(2), "wild");
+    EXPECT_EQ(s.controller.commands().find("look/recall")->current(), "2-wild");
+
+    EXPECT_EQ(s.run("look/recall", text("1-CALM")), std::nullopt);
+    s.frameAt(0.2);
+    EXPECT_FLOAT_EQ(s.port.value(0), 1.0f);
+    EXPECT_FLOAT_EQ(s.port.value(1), 1.5f);
+    EXPECT_EQ(s.port.text(2), "calm");
+
+    // A look the folder does not have is reported and changes nothing.
+    EXPECT_EQ(s.run("look/recall", number(7)), std::nullopt);
+    EXPECT_EQ(s.controller.notices().back().text, "no look 7 (looks 1 to 3)");
+    EXPECT_EQ(s.run("look/fade", text("4-missing")), std::nullopt);
+    EXPECT_EQ(s.controller.notices().back().text, "no look '4-missing' in the looks folder");
+    EXPECT_FALSE(s.controller.fading());
+    EXPECT_FLOAT_EQ(s.port.value(1), 1.5f);
+}
+
+TEST(LiveLooks, AFadeGlidesTheValuesAndSwitchesTheChoicesHalfway) {
+    BankSession s;
+    EXPECT_EQ(s.run("fade/seconds", number(4)), std::nullopt);
+    s.clock = 10.0;
+    EXPECT_EQ(s.run("look/fade", number(2)), std::nullopt);
+    ASSERT_TRUE(s.controller.fading());
+    struct Point {
+        double seconds;
+        float style, amount;
+        const char* title;
+    };
+    // From Plain, 2.5 and "hello" to Wild, 3.5 and "wild".
+    const Point points[] = {
+        {10.0, 0, 2.5f, "hello"}, {11.0, 0, 2.75f, "hello"}, {11.9, 0, 2.975f, "hello"},
+        {12.0, 2, 3.0f, "wild"},  {13.0, 2, 3.25f, "wild"},  {14.0, 2, 3.5f, "wild"},
+    };
+    for (const Point& point : points) {
+        s.frameAt(point.seconds);
+        EXPECT_FLOAT_EQ(s.port.value(0), point.style) << point.seconds;
+        EXPECT_NEAR(s.port.value(1), point.amount, 1e-5) << point.seconds;
+        EXPECT_EQ(s.port.text(2), point.title) << point.seconds;
+    }
+    EXPECT_FALSE(s.controller.fading());
+    s.frameAt(20.0);
+    EXPECT_FLOAT_EQ(s.port.value(1), 3.5f);
+}
+
+TEST(LiveLooks, TheStyleGoesInBeforeThePlugInsFrameAndTheValuesAfterIt) {
+    BankSession s;
+    s.run("fade/seconds", number(2));
+    s.run("look/fade", number(2));
+    s.clock = 1.0;
+    s.port.writes.clear();
+    s.controller.advance();
+    ASSERT_FALSE(s.port.writes.empty());
+    EXPECT_EQ(s.port.writes.front(), 0u);
+    EXPECT_FLOAT_EQ(s.port.value(0), 2.0f);
+    EXPECT_FLOAT_EQ(s.port.value(1), 2.5f);  // not yet: the style's preset comes with the frame
+    s.controller.afterFrame();
+    EXPECT_NEAR(s.port.value(1), 3.0f, 1e-5);
+}
+
+TEST(LiveLooks, BeatsSetLastDecideAtTheTempoOfTheFadesStart) {
+    BankSession s;
+    s.run("fade/seconds", number(1));
+    s.run("fade/beats", number(8));
+    EXPECT_DOUBLE_EQ(s.controller.fadeSeconds(), 4.0);  // 8 beats at 120 BPM
+    EXPECT_EQ(s.controller.commands().find("fade/seconds")->current(), "4.00");
+    EXPECT_EQ(s.controller.commands().find("fade/beats")->current(), "8.00");
+    s.run("look/fade", number(2));
+    s.run("bpm", number(60));  // a new tempo does not stretch a fade under way
+    s.frameAt(2.0);
+    EXPECT_NEAR(s.port.value(1), 3.0f, 1e-5);
+    s.frameAt(4.0);
+    EXPECT_FALSE(s.controller.fading());
+    s.run("fade/seconds", number(0.5f));
+    EXPECT_DOUBLE_EQ(s.controller.fadeSeconds(), 0.5);
+    EXPECT_FALSE(s.controller.fadeInBeats());
+    // No length: the look is recalled at once.
+    s.run("fade/seconds", number(0));
+    s.run("look/fade", number(1));
+    EXPECT_FALSE(s.controller.fading());
+    EXPECT_FLOAT_EQ(s.port.value(0), 1.0f);
+}
+
+TEST(LiveLooks, AParameterMovedDuringAFadeLeavesItAndANewFadeStartsFromWhereTheValuesAre) {
+    BankSession s;
+    s.run("fade/seconds", number(4));
+    s.run("look/fade", number(2));
+    s.frameAt(1.0);
+    EXPECT_EQ(s.run("param/Amount", number(1.25f)), std::nullopt);
+    s.frameAt(3.0);
+    EXPECT_FLOAT_EQ(s.port.value(1), 1.25f);
+    EXPECT_FLOAT_EQ(s.port.value(0), 2.0f);  // the rest of the fade goes on
+    EXPECT_EQ(s.port.text(2), "wild");
+
+    s.run("param/Amount", number(3.0f));
+    EXPECT_EQ(s.run("look/fade", number(1)), std::nullopt);  // at 3 s, to 1.5 over 4 s
+    s.frameAt(5.0);
+    EXPECT_NEAR(s.port.value(1), 2.25f, 1e-5);
+    EXPECT_FLOAT_EQ(s.port.value(0), 1.0f);
+    s.frameAt(7.0);
+    EXPECT_FLOAT_EQ(s.port.value(1), 1.5f);
+    EXPECT_EQ(s.port.text(2), "calm");
+}
+
+TEST(LiveLooks, ALooksTracksPlayFromItsRecallUntilAnotherLookReplacesIt) {
+    BankSession s;
+    s.clock = 100.0;
+    EXPECT_EQ(s.run("look/recall", number(3)), std::nullopt);
+    EXPECT_TRUE(s.controller.playingTracks());
+    int resets = 0;
+    for (const double seconds : {100.2, 100.8, 101.0, 101.4, 101.9}) {
+        s.port.writes.clear();
+        s.frameAt(seconds);
+        for (FFUInt32 index : s.port.writes) resets += index == 4 ? 1 : 0;
+    }
+    EXPECT_EQ(resets, 1);  // on its key at 1 s, once
+    s.frameAt(102.0);
+    EXPECT_NEAR(s.port.value(1), 2.5f, 1e-5);
+    s.frameAt(103.0);
+    EXPECT_NEAR(s.port.value(1), 3.25f, 1e-5);
+
+    // A performer's hand on a keyed parameter takes it from the track.
+    s.run("param/Amount", number(1.0f));
+    s.frameAt(103.5);
+    EXPECT_FLOAT_EQ(s.port.value(1), 1.0f);
+
+    // The looks folder's look 2 has no keys: they stop.
+    EXPECT_EQ(s.run("look/recall", number(2)), std::nullopt);
+    EXPECT_FALSE(s.controller.playingTracks());
+    s.frameAt(104.0);
+    EXPECT_FLOAT_EQ(s.port.value(1), 3.5f);
+    s.frameAt(106.0);
+    EXPECT_FLOAT_EQ(s.port.value(1), 3.5f);
+}
+
+TEST(LiveLooks, AFadedInLooksTracksStartWhenTheFadeArrives) {
+    BankSession s;
+    s.run("fade/seconds", number(2));
+    s.clock = 50.0;
+    s.run("look/fade", number(3));
+    EXPECT_FALSE(s.controller.playingTracks());
+    s.frameAt(51.0);
+    EXPECT_NEAR(s.port.value(1), 2.0f, 1e-5);  // halfway from 2.5 to the look's 1.5
+    s.frameAt(52.0);
+    EXPECT_FALSE(s.controller.fading());
+    EXPECT_TRUE(s.controller.playingTracks());
+    s.frameAt(54.0);
+    EXPECT_NEAR(s.port.value(1), 2.5f, 1e-5);  // 2 s into the track
+}
+
+TEST(LiveLooks, LoadingALookWithKeysPlaysThemAndOneWithoutStopsThem) {
+    BankSession s;
+    s.clock = 10.0;
+    EXPECT_EQ(s.run("look/load", text(s.folder + "/3-keyed.look")), std::nullopt);
+    EXPECT_TRUE(s.controller.playingTracks());
+    for (const live::Notice& notice : s.controller.notices())
+        EXPECT_EQ(notice.text.find("morvanith-render"), std::string::npos) << notice.text;
+    s.frameAt(12.0);
+    EXPECT_NEAR(s.port.value(1), 2.5f, 1e-5);
+    EXPECT_EQ(s.run("look/load", text(s.folder + "/1-calm.look")), std::nullopt);
+    EXPECT_FALSE(s.controller.playingTracks());
+}
+
+TEST(LiveLooks, ANumberOrATextIsTheArgumentOfALookCommand) {
+    live::Command command{"look/recall", "", CommandArgument::NumberOrText, [](const CommandInput&) {}, {}};
+    EXPECT_EQ(live::argumentProblem(command, number(1)), std::nullopt);
+    EXPECT_EQ(live::argumentProblem(command, text("calm")), std::nullopt);
+    EXPECT_EQ(live::argumentProblem(command, {}), "'look/recall' needs a number or a text");
+    EXPECT_NE(live::argumentProblem(command, {1.0f, std::string("calm")}), std::nullopt);
+}
+
 }  // namespace
 
 namespace {
@@ -309,6 +566,32 @@ TEST(LiveParameterMirror, AWriteShowsAtOnceAndGivesWayToThePlugInsAnswerOnlyOnce
     mirror.follow(readbackOf({0, 2.75f, 0, 0}, {"", "", "typed!", ""}, 2));
     EXPECT_EQ(mirror.text(2), "typed!");
     EXPECT_EQ(mirror.writesSeen(), 2u);
+}
+
+TEST(LiveParameterMirror, OnlyTheNewestValueWaitsForASlowPlugInButEveryPressCounts) {
+    std::vector<ParameterRecord> records = parameters();
+    records.push_back(record(4, "Restart", ffgl::kTypeEvent, 0, 0, 1));
+    live::ParameterReadback first = readbackOf({0, 2.5f, 0, 0, 0}, {"", "", "hello", "", ""}, 0);
+    first.records = records;
+    live::ParameterMirror mirror(first);
+    mirror.setClock(1.0);
+    mirror.setValue(1, 3.0f);
+    mirror.setClock(1.1);
+    mirror.setValue(4, 1.0f);
+    mirror.setValue(1, 3.25f);
+    mirror.setValue(4, 1.0f);
+    mirror.setValue(1, 3.5f);
+    EXPECT_FLOAT_EQ(mirror.value(1), 3.5f);
+    const std::vector<live::ParameterWrite> writes = mirror.takeWrites();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].index, 4u);
+    EXPECT_EQ(writes[1].index, 4u);
+    EXPECT_EQ(writes[2].index, 1u);
+    EXPECT_FLOAT_EQ(writes[2].value.value_or(-1), 3.5f);
+    EXPECT_DOUBLE_EQ(writes[2].queuedAt, 1.0);  // on its way since the first of the writes it stands for
+    // Taken writes are not replaced: a write after the plug-in took one goes on its own.
+    mirror.setValue(1, 3.75f);
+    ASSERT_EQ(mirror.takeWrites().size(), 1u);
 }
 
 TEST(LiveParameterMirror, ALooksValuesWaitForAFrameThatHasSeenItsChoices) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|video|exit|takes|full-disk|resize
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|bank|video|exit|takes|full-disk|resize
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -391,21 +391,25 @@ case_looks() {
   wait_for 30 param_is Smear "v == $smear" || fail "--look gave Smear $(param Smear), saved $smear"
   stop_live
 
-  # A look with keys: live says it does not play them, and Ctrl+S keeps them with the session's values. A file
+  # A look with keys: live plays them from the start, and Ctrl+S keeps them with the session's values. A file
   # that is not a look is not saved over.
   printf 'Flow = 0.3\n\n[keys]\nFlow = smooth 0:0.2, 4:1\n' >"$work/keyed.look"
   start_live --size 320x180 --hide-overlay --look "$work/keyed.look"
-  wait_for 30 grep -q "keyed.look' has keys for Flow, which play only in morvanith-render" "$work/live.out" ||
-    fail "no word that the look's keys are not played: $(cat "$work/live.out")"
+  wait_for 30 param_is Flow "v == 1" || fail "--look's keys did not bring Flow to 1 ($(param Flow))"
   press ctrl+s
   wait_for 30 grep -q "saved look" "$work/live.out" || fail "Ctrl+S saved no look"
   grep -qx 'Flow = smooth 0:0.2, 4:1' "$work/keyed.look" || fail "Ctrl+S dropped the keys: $(cat "$work/keyed.look")"
-  grep -qx 'Flow = 0.3' "$work/keyed.look" || fail "Ctrl+S lost the value: $(cat "$work/keyed.look")"
+  # The value saved is the session's: where the keys brought Flow.
+  grep -qx 'Flow = 1' "$work/keyed.look" || fail "Ctrl+S did not save the session's value: $(cat "$work/keyed.look")"
   stop_live
 
   # morvanith-render reads the same file and gives the same values.
   [[ -n ${MORVANITH_RENDER:-} ]] || fail "MORVANITH_RENDER is not set"
-  if ! "$MORVANITH_RENDER" --help | grep -q -- '--save-look'; then
+  # The help is read whole first: grep -q stops reading at its match, and under pipefail the tool's SIGPIPE
+  # would then read as a tool without the option.
+  local render_help
+  render_help=$("$MORVANITH_RENDER" --help)
+  if ! grep -q -- '--save-look' <<<"$render_help"; then
     echo "SKIP: this morvanith-render has no --save-look to read a look back" >&2
     exit 77
   fi
@@ -413,6 +417,77 @@ case_looks() {
     fail "morvanith-render could not use the look"
   diff <(grep -v '^#' "$work/session.look") <(grep -v '^#' "$work/again.look") >&2 ||
     fail "morvanith-render gives other values for the look"
+}
+
+# The looks folder: number keys recall, Shift+number crossfades (seen half-way), a look's keys play live.
+# Values are read back in one reading of the state file, so that two of them belong to the same moment.
+value_in() { grep -m1 -F "param $2=" <<<"$1" | cut -d= -f2- | sed -e 's/ | .*//'; }
+# Waits for a reading in which Flow satisfies the awk comparison CONDITION (v is Flow); leaves it in $reading.
+wait_for_flow() {
+  local deadline=$((SECONDS + $1)) flow
+  while ((SECONDS < deadline)); do
+    reading=$(cat "$state" 2>/dev/null || true)
+    flow=$(value_in "$reading" Flow)
+    if [[ -n $flow ]] && awk -v v="$flow" "BEGIN { exit !($2) }"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+case_bank() {
+  mkdir "$work/bank"
+  printf 'Style = Liquid\nFlow = 0.2\n' >"$work/bank/1-first.look"
+  printf 'Style = Smoke\nFlow = 0.9\n' >"$work/bank/2-second.look"
+  printf 'Flow = 0.3\n\n[keys]\nFlow = 0:0.1, 12:0.9\n' >"$work/bank/3-keyed.look"
+  printf 'Flow = 0.5\n' >"$work/bank/notes.txt"
+  start_live --size 320x180 --window 1280x960 --hide-overlay --looks "$work/bank"
+  has_widget "look 1-first" && has_widget "look 3-keyed" || fail "the panel does not list the looks folder"
+  has_widget "look notes" && fail "the panel lists a file that is not a look"
+
+  press 2
+  wait_for 30 param_is Style "v == 3" || fail "2 did not recall look 2's style"
+  wait_for 30 param_is Flow "v == 0.9" || fail "2 did not recall look 2's Flow (read back $(param Flow))"
+  press 1
+  wait_for 30 param_is Style "v == 2" || fail "1 did not recall look 1's style"
+  wait_for 30 param_is Flow "v == 0.2" || fail "1 did not recall look 1's Flow"
+
+  # An 8 s crossfade typed into the panel, then Shift+2: Flow glides while the style waits for the half-way
+  # point. The keys that start something timed are sent without waiting for frames: on a busy machine a few
+  # frames take seconds.
+  locate "Fade seconds"
+  click_at $((wx + ww / 4)) $((wy + wh / 2))
+  # Held across frames, as ImGui reads which keys are down once a frame.
+  xdotool keydown --window "$window" ctrl
+  hold a
+  xdotool keyup --window "$window" ctrl
+  xdotool type --window "$window" 8
+  press Return
+  # A click on the picture leaves the field, whose typing would otherwise take the keys.
+  click_at 900 500
+  xdotool key --window "$window" shift+2
+  wait_for 30 grep -q "look 2-second in 8.00 s" "$work/live.out" || fail "Shift+2 started no 8 s fade: $(cat "$work/live.out")"
+  wait_for_flow 30 "v > 0.21 && v < 0.5" || fail "no Flow between the looks in the fade's first half ($(param Flow))"
+  [[ "$(value_in "$reading" Style)" == 2 ]] ||
+    fail "the style switched before half-way (Flow $(value_in "$reading" Flow), Style $(value_in "$reading" Style))"
+  wait_for_flow 30 "v > 0.6 && v < 0.89" || fail "no Flow between the looks in the fade's second half ($(param Flow))"
+  [[ "$(value_in "$reading" Style)" == 3 ]] ||
+    fail "the style did not switch half-way (Flow $(value_in "$reading" Flow), Style $(value_in "$reading" Style))"
+  wait_for 30 param_is Flow "v == 0.9" || fail "the fade did not arrive at look 2's Flow ($(param Flow))"
+
+  # Look 3's keys move Flow from 0.1 to 0.9 over 12 s from its recall; look 1 stops them.
+  xdotool key --window "$window" 3
+  wait_for_flow 30 "v > 0.1 && v < 0.4" || fail "look 3's keys did not start Flow low ($(param Flow))"
+  wait_for_flow 30 "v > 0.6 && v < 0.9" || fail "look 3's keys did not move Flow up ($(param Flow))"
+  press 1
+  wait_for 30 param_is Flow "v == 0.2" || fail "1 did not recall look 1's Flow after look 3"
+  settle 20
+  param_is Flow "v == 0.2" || fail "look 3's keys go on after look 1 (Flow $(param Flow))"
+
+  # A click on a look's line in the panel recalls it too.
+  locate "look 2-second"
+  click_at $((wx + ww / 2)) $((wy + wh / 2))
+  wait_for 30 param_is Flow "v == 0.9" || fail "a click on look 2 did not recall it"
+  stop_live
 }
 
 case_video() {

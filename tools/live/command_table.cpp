@@ -48,6 +48,9 @@ std::optional<std::string> argumentProblem(const Command& command, const Command
     case CommandArgument::OptionalText:
         if (number) return "'" + command.name + "' takes a text or nothing";
         break;
+    case CommandArgument::NumberOrText:
+        if (!number && !text) return "'" + command.name + "' needs a number or a text";
+        break;
     }
     return std::nullopt;
 }

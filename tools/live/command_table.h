@@ -17,6 +17,7 @@ enum class CommandArgument {
     Text,            // a text that must be given
     OptionalNumber,  // a switch: toggled without a value, set (on at 0.5 and above) with one
     OptionalText,    // an action on a file: the session's own file without one
+    NumberOrText,    // one of the two must be given: a look by its number or by its name
 };
 
 // What a caller hands a command: at most one of a number or a text.

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace live {
@@ -77,6 +78,8 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
     if (ImGui::Button("Load look")) commands.run("look/load");
     place("Load look");
     ImGui::Separator();
+    drawLooks(controller, place);
+    ImGui::Separator();
 
     panel_->draw(host, controller, places_);
     ImGui::PopItemWidth();
@@ -86,6 +89,36 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
     places_.push_back({"panel", static_cast<int>(panelAt.x), static_cast<int>(panelAt.y),
                        static_cast<int>(panelSize.x), static_cast<int>(panelSize.y)});
     ImGui::End();
+}
+
+void InterfaceView::drawLooks(LiveController& controller, const std::function<void(const char*)>& place) {
+    const CommandTable& commands = controller.commands();
+    ImGui::TextUnformatted(controller.bank().empty() ? "Looks: none in the looks folder" : "Looks");
+    float seconds = static_cast<float>(controller.fadeSeconds());
+    if (ImGui::InputFloat("Fade seconds", &seconds, 0.5f, 2.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue))
+        commands.run("fade/seconds", {seconds, std::nullopt});
+    place("Fade seconds");
+    float beats = static_cast<float>(controller.fadeSeconds() * controller.bpm() / 60.0);
+    if (ImGui::InputFloat("Fade beats", &beats, 1.0f, 4.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue))
+        commands.run("fade/beats", {beats, std::nullopt});
+    place("Fade beats");
+    char fadeLabel[64];
+    std::snprintf(fadeLabel, sizeof fadeLabel, "fade %.1f %s", controller.fadeInBeats() ? controller.fadeLength()
+                                                                                        : controller.fadeSeconds(),
+                  controller.fadeInBeats() ? "beats" : "s");
+    const std::vector<BankLook>& bank = controller.bank();
+    for (size_t i = 0; i < bank.size(); ++i) {
+        const std::string number = i < kNumberedLooks ? std::to_string(i + 1) : " ";
+        const std::string line = number + "  " + bank[i].name + "##look" + std::to_string(i);
+        const std::string name = "look " + bank[i].name;
+        if (ImGui::Selectable(line.c_str(), bank[i].name == controller.currentLook(), 0, ImVec2(200.0f, 0.0f)))
+            commands.run("look/recall", {std::nullopt, bank[i].name});
+        place(name.c_str());
+        ImGui::SameLine();
+        const std::string fade = std::string(fadeLabel) + "##fade" + std::to_string(i);
+        if (ImGui::SmallButton(fade.c_str())) commands.run("look/fade", {std::nullopt, bank[i].name});
+        place(("fade to " + name).c_str());
+    }
 }
 
 void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controller,

@@ -9,6 +9,7 @@
 #include "tools/live/panel_placement.h"
 #include "tools/live/panel_view.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
 
 private:
     void drawPanel(const ParameterMirror& host, LiveController& controller);
+    // The looks folder: each look a line that recalls it and a button beside it that fades to it.
+    void drawLooks(LiveController& controller, const std::function<void(const char*)>& place);
     void drawOverlay(const ParameterMirror& host, LiveController& controller, const OverlayFigures& figures);
 
     std::string pluginName_;

@@ -17,6 +17,7 @@ struct KeyBinding {
     const char* command = "";
     std::optional<float> number;  // the value the key sends, if any
     const char* what = "";        // for --help
+    bool shift = false;           // with Shift held; a binding without it answers with Shift too
 };
 
 const std::vector<KeyBinding>& keyBindings();

@@ -390,6 +390,8 @@ void Session::frame() {
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },
                     [&] { return SoakSample{0.0, residentKilobytes(), objects_}; });
 
+    // Fades and tracks move on with the window's frames; the plug-in takes their values with its next one.
+    controller_->advance();
     takeEffectFrame();
     showPluginMessages();
     if (audioIn_ && !soundFailed_) {

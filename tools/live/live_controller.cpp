@@ -14,6 +14,15 @@ namespace {
 
 constexpr double kNoticeSeconds = 4.0;
 constexpr size_t kNoticesShown = 4;
+// Longer fades than these are a mistake rather than a performance.
+constexpr double kLongestFadeSeconds = 600.0;
+constexpr double kLongestFadeBeats = 1024.0;
+
+std::vector<toolkit::ParameterSetting> allSettings(const SettingsPlan& plan) {
+    std::vector<toolkit::ParameterSetting> settings = plan.now;
+    settings.insert(settings.end(), plan.afterNextFrame.begin(), plan.afterNextFrame.end());
+    return settings;
+}
 
 std::string onOff(bool on) { return on ? "1" : "0"; }
 
@@ -40,6 +49,8 @@ LiveController::LiveController(const LiveOptions& options, const toolkit::Loaded
     panelShown_ = !options.hidePanel;
     overlayShown_ = !options.hideOverlay;
     if (!options.look.empty()) lookPath_ = options.look;
+    bankFolder_ = lookBankFolder(options.looks, options.look);
+    bank_ = listLookBank(bankFolder_);
     addActions();
     addParameterCommands();
 }
@@ -74,6 +85,25 @@ void LiveController::addActions() {
     commands_.add({"look/load", "load a look (the look file, or the file given)", CommandArgument::OptionalText,
                    [this](const CommandInput& input) { loadLook(input.text.value_or(lookPath_)); },
                    [this] { return lookPath_; }});
+    commands_.add({"look/recall", "switch at once to a look of the looks folder (1-9 or its name)",
+                   CommandArgument::NumberOrText, [this](const CommandInput& input) { recallLook(input); },
+                   [this] { return currentLook_; }});
+    commands_.add({"look/fade", "crossfade to a look of the looks folder (1-9 or its name)",
+                   CommandArgument::NumberOrText, [this](const CommandInput& input) { fadeToLook(input); },
+                   [this] { return currentLook_; }});
+    commands_.add({"fade/seconds", "make fades take this many seconds", CommandArgument::Number,
+                   [this](const CommandInput& input) {
+                       fadeLength_ = std::clamp(static_cast<double>(*input.number), 0.0, kLongestFadeSeconds);
+                       fadeInBeats_ = false;
+                   },
+                   [this] { return formatted("%.2f", fadeSeconds()); }});
+    commands_.add({"fade/beats", "make fades take this many beats (at the tempo when each starts)",
+                   CommandArgument::Number,
+                   [this](const CommandInput& input) {
+                       fadeLength_ = std::clamp(static_cast<double>(*input.number), 0.0, kLongestFadeBeats);
+                       fadeInBeats_ = true;
+                   },
+                   [this] { return formatted("%.2f", fadeSeconds() * bpm_ / 60.0); }});
     commands_.add({"quit", "end the session", CommandArgument::None,
                    [this](const CommandInput&) { quitRequested_ = true; }, {}});
 }
@@ -103,10 +133,21 @@ void LiveController::setParameter(FFUInt32 index, float value) {
         const RangeStruct range = *records[index].range;
         value = std::clamp(value, std::min(range.min, range.max), std::max(range.min, range.max));
     }
+    takeHold(index);
     parameters_.setValue(index, value);
 }
 
-void LiveController::setParameterText(FFUInt32 index, const std::string& text) { parameters_.setText(index, text); }
+void LiveController::setParameterText(FFUInt32 index, const std::string& text) {
+    takeHold(index);
+    parameters_.setText(index, text);
+}
+
+void LiveController::takeHold(FFUInt32 index) {
+    if (fade_) fade_->release(index);
+    tracks_.release(index);
+    const auto same = [&](const toolkit::ParameterTrack& track) { return track.index == index; };
+    fadeTracks_.erase(std::remove_if(fadeTracks_.begin(), fadeTracks_.end(), same), fadeTracks_.end());
+}
 
 void LiveController::apply(const std::vector<toolkit::ParameterSetting>& settings) {
     for (const toolkit::ParameterSetting& setting : settings) {
@@ -133,11 +174,93 @@ void LiveController::startWith(const std::vector<toolkit::ParameterSetting>& set
         for (const auto& setting : look.now) plan.now.insert(plan.now.begin(), setting);
         plan.afterNextFrame.insert(plan.afterNextFrame.begin(), look.afterNextFrame.begin(),
                                    look.afterNextFrame.end());
-        if (!look.keyedNames.empty()) notify(keysNotice(lookPath, look.keyedNames));
+        plan.tracks = std::move(look.tracks);
     }
+    useLook(plan);
+}
+
+void LiveController::useLook(const SettingsPlan& plan) {
+    fade_.reset();
+    fadeTracks_.clear();
     apply(plan.now);
     pendingSettings_ = plan.afterNextFrame;
     pendingAfterWrite_ = parameters_.writesMade();
+    playTracks(plan.tracks, allSettings(plan));
+}
+
+void LiveController::playTracks(std::vector<toolkit::ParameterTrack> tracks,
+                                const std::vector<toolkit::ParameterSetting>& held) {
+    tracks_ = TrackPlayer(std::move(tracks), now_(), held);
+}
+
+double LiveController::fadeSeconds() const { return fadeInBeats_ ? fadeLength_ * 60.0 / bpm_ : fadeLength_; }
+
+void LiveController::recallLook(const CommandInput& input) {
+    const BankChoice choice = chooseFromBank(bank_, input);
+    if (!choice.index) {
+        notify(choice.problem, true);
+        return;
+    }
+    const BankLook& look = bank_[*choice.index];
+    try {
+        useLook(planLookFile(look.path, table_));
+        currentLook_ = look.name;
+        notify("look " + look.name);
+    } catch (const std::exception& failure) {
+        notify(std::string("cannot load the look: ") + failure.what(), true);
+    }
+}
+
+void LiveController::fadeToLook(const CommandInput& input) {
+    const BankChoice choice = chooseFromBank(bank_, input);
+    if (!choice.index) {
+        notify(choice.problem, true);
+        return;
+    }
+    const BankLook& look = bank_[*choice.index];
+    const double seconds = fadeSeconds();
+    try {
+        SettingsPlan plan = planLookFile(look.path, table_);
+        if (seconds <= 0.0) {
+            useLook(plan);
+        } else {
+            std::vector<toolkit::ParameterSetting> to = allSettings(plan), from = to;
+            for (toolkit::ParameterSetting& setting : from) {
+                if (setting.isText)
+                    setting.text = parameters_.text(setting.index);
+                else
+                    setting.value = parameters_.value(setting.index);
+            }
+            // The fade takes over from wherever the values are now, a fade's or a track's included.
+            fade_.emplace(std::move(from), std::move(to), now_(), seconds);
+            fadeTracks_ = std::move(plan.tracks);
+            tracks_ = TrackPlayer();
+            pendingSettings_.clear();
+        }
+        currentLook_ = look.name;
+        notify("look " + look.name + (seconds > 0.0 ? formatted(" in %.2f s", seconds) : ""));
+    } catch (const std::exception& failure) {
+        notify(std::string("cannot load the look: ") + failure.what(), true);
+    }
+}
+
+void LiveController::advance() {
+    const double now = now_();
+    if (fade_) {
+        // A choice that changes goes in before the frame and the values after it, as when a look is loaded,
+        // so that a style's preset cannot overwrite them.
+        const SettingsPlan plan = planSettings(fade_->step(now, parameters_.records()));
+        apply(plan.now);
+        if (!plan.now.empty()) pendingAfterWrite_ = parameters_.writesMade();
+        pendingSettings_.insert(pendingSettings_.end(), plan.afterNextFrame.begin(), plan.afterNextFrame.end());
+        if (fade_->finished()) {
+            const std::vector<toolkit::ParameterSetting> arrived = fade_->target();
+            fade_.reset();
+            playTracks(std::move(fadeTracks_), arrived);
+            fadeTracks_.clear();
+        }
+    }
+    if (tracks_.playing()) apply(tracks_.step(now));
 }
 
 void LiveController::tap() {
@@ -157,6 +280,8 @@ void LiveController::saveLook(const std::string& path) {
             path);
         toolkit::saveLookFile(path, look, pluginName_ + " look");
         notify("saved look " + path);
+        // A look saved into the looks folder joins it.
+        bank_ = listLookBank(bankFolder_);
     } catch (const std::exception& failure) {
         notify(std::string("cannot save the look: ") + failure.what(), true);
     }
@@ -164,12 +289,8 @@ void LiveController::saveLook(const std::string& path) {
 
 void LiveController::loadLook(const std::string& path) {
     try {
-        const SettingsPlan plan = planLookFile(path, table_);
-        apply(plan.now);
-        pendingSettings_ = plan.afterNextFrame;
-        pendingAfterWrite_ = parameters_.writesMade();
+        useLook(planLookFile(path, table_));
         notify("loaded look " + path);
-        if (!plan.keyedNames.empty()) notify(keysNotice(path, plan.keyedNames));
     } catch (const std::exception& failure) {
         notify(std::string("cannot load the look: ") + failure.what(), true);
     }

@@ -7,14 +7,19 @@
 #include "toolkit/parameter_settings.h"
 #include "tools/live/command_table.h"
 #include "tools/live/live_options.h"
+#include "tools/live/look_bank.h"
+#include "tools/live/look_fade.h"
+#include "tools/live/look_mapping.h"
 #include "tools/live/parameter_port.h"
 #include "tools/live/recorder.h"
 #include "tools/live/tap_tempo.h"
+#include "tools/live/track_player.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,19 @@ public:
     // The settings a session starts with (--style, -p, --look), planned the way a loaded look is.
     void startWith(const std::vector<toolkit::ParameterSetting>& settings, const std::string& lookPath);
 
+    // --- the looks folder, fades and keyframe tracks ---
+    const std::vector<BankLook>& bank() const { return bank_; }
+    // The bank's look last recalled or faded to; empty when none.
+    const std::string& currentLook() const { return currentLook_; }
+    // How long a fade started now would take, at the tempo of now when it is given in beats.
+    double fadeSeconds() const;
+    bool fadeInBeats() const { return fadeInBeats_; }
+    double fadeLength() const { return fadeLength_; }  // in seconds or in beats
+    bool fading() const { return fade_.has_value(); }
+    bool playingTracks() const { return tracks_.playing(); }
+    // Moves a fade and the tracks on to the session's time: once a frame, before the plug-in's.
+    void advance();
+
     // --- pictures ---
     // True once, after a snapshot was asked for: the window then hands over the picture as shown.
     bool takeSnapshotRequest();
@@ -91,6 +109,13 @@ public:
 private:
     void addActions();
     void tap();
+    void recallLook(const CommandInput& input);
+    void fadeToLook(const CommandInput& input);
+    // The look loaded now: its settings (choices now, values after the next frame) and its tracks from now on.
+    void useLook(const SettingsPlan& plan);
+    void playTracks(std::vector<toolkit::ParameterTrack> tracks, const std::vector<toolkit::ParameterSetting>& held);
+    // A performer's own change: the parameter leaves a fade and its track.
+    void takeHold(FFUInt32 index);
     void toggleRecording();
     std::string takeName(const char* extension) const;
 
@@ -114,6 +139,16 @@ private:
     std::string lookPath_ = "session.look";
     std::vector<toolkit::ParameterSetting> pendingSettings_;
     uint64_t pendingAfterWrite_ = 0;  // the last write the plug-in must have seen first
+
+    std::vector<BankLook> bank_;
+    std::string bankFolder_;
+    std::string currentLook_;
+    double fadeLength_ = 2.0;
+    bool fadeInBeats_ = false;
+    std::optional<Crossfade> fade_;
+    // The tracks of the look a fade goes to: they start when it arrives.
+    std::vector<toolkit::ParameterTrack> fadeTracks_;
+    TrackPlayer tracks_;
 
     std::unique_ptr<Recorder> recorder_;
     double recordStart_ = 0.0;

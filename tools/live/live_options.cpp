@@ -36,9 +36,15 @@ std::string description() {
            "\n"
            "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n" +
            wrapped("Keys: " + keysHelp() + ".", 110) +
-           "Double-click a control to reset it to the plug-in's default.\n"
+           "Double-click a control to reset it to the plug-in's default.\n" +
+           wrapped("Looks: the *.look files of the looks folder (--looks), sorted by name, are looks 1 to 9. A "
+                   "crossfade glides numbers (standard, integer, colour) in a straight line from the values of "
+                   "the moment it starts and switches choices, switches, texts and files halfway; it lasts the "
+                   "seconds or beats set last in the panel (2 s at first; beats at the tempo when it starts). "
+                   "A parameter you move during a fade leaves it. A look's [keys] play from the moment it is "
+                   "loaded, recalled or faded in; another look stops them.", 110) +
            "Snapshots and recordings hold the picture as the window shows it: opaque, whatever alpha the plug-in\n"
-           "leaves.\n"
+           "leaves.\n" +
            "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
            "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 }
@@ -87,6 +93,9 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_flag("-y", yes, "Overwrite an existing --record file without asking");
     app.add_flag("-n", no, "Never overwrite an existing --record file")->excludes("-y");
     app.add_option("--look", options.look, "Load a look file at the start (the format morvanith-render reads)");
+    app.add_option("--looks", options.looks,
+                   "Folder of the looks that 1-9 recall and Shift+1-9 fade to (its *.look files by name); "
+                   "default: --look's folder, else the current one");
     app.add_option("--snapshots", options.snapshotFolder, "Folder for snapshots (S)")->capture_default_str();
     app.add_option("--style", options.style, "Start with this choice of the plug-in's \"Style\"");
     app.add_option("-p,--param", options.parameters, "\"NAME=VALUE\" at the start, by the parameter's own name")

@@ -25,6 +25,7 @@ struct LiveOptions {
     std::string record;
     Overwrite overwrite = Overwrite::Ask;  // of an existing --record file
     std::string look;
+    std::string looks;  // the looks folder; empty: --look's folder, else the current one
     std::string snapshotFolder = ".";
     std::string style;
     std::vector<std::string> parameters;

@@ -39,16 +39,14 @@ toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& paramet
 SettingsPlan planLookFile(const std::string& path, const toolkit::ParameterTable& table) {
     const toolkit::Look look = toolkit::loadLookFile(path);
     SettingsPlan plan = planSettings(toolkit::lookSettings(look, table, path));
-    for (const toolkit::LookTrack& track : look.tracks) plan.keyedNames.push_back(track.name);
+    for (const toolkit::LookTrack& track : look.tracks) {
+        try {
+            plan.tracks.push_back(toolkit::resolveTrack(track, table));
+        } catch (const toolkit::ToolError& error) {
+            throw toolkit::ToolError("look '" + path + "' line " + std::to_string(track.line) + ": " + error.what());
+        }
+    }
     return plan;
-}
-
-std::string keysNotice(const std::string& path, const std::vector<std::string>& keyedNames) {
-    if (keyedNames.empty()) return {};
-    std::string names;
-    for (const std::string& name : keyedNames) names += (names.empty() ? "" : ", ") + name;
-    return "look '" + path + "' has keys for " + names +
-           ", which play only in morvanith-render; saving the look keeps them";
 }
 
 toolkit::Look lookToSave(toolkit::Look sessionValues, const std::string& path) {

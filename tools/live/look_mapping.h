@@ -3,6 +3,7 @@
 // rest after the plug-in's next frame, so that a style's preset cannot overwrite the look's own values.
 #pragma once
 
+#include "toolkit/automation.h"
 #include "toolkit/look_file.h"
 #include "toolkit/parameter_settings.h"
 
@@ -15,14 +16,11 @@ namespace live {
 struct SettingsPlan {
     std::vector<toolkit::ParameterSetting> now;
     std::vector<toolkit::ParameterSetting> afterNextFrame;
-    std::vector<std::string> keyedNames;  // a look file's tracks, which a live session does not play
+    std::vector<toolkit::ParameterTrack> tracks;  // a look file's keyframe tracks, checked against the plug-in
 };
 
-// What a session tells the user about a look's tracks; empty when it has none.
-std::string keysNotice(const std::string& path, const std::vector<std::string>& keyedNames);
-
 // The look to save into `path`: the session's values, with the tracks the file already holds, which a live
-// session neither plays nor changes. Throws toolkit::ToolError when `path` holds something that is not a
+// session plays but does not change. Throws toolkit::ToolError when `path` holds something that is not a
 // look, which saving would destroy.
 toolkit::Look lookToSave(toolkit::Look sessionValues, const std::string& path);
 
@@ -33,7 +31,8 @@ toolkit::Look lookOfValues(const std::vector<ffglhost::ParameterRecord>& paramet
                            const std::function<float(FFUInt32)>& value,
                            const std::function<std::string(FFUInt32)>& text);
 
-// Checks a look file against the plug-in and plans its settings; throws toolkit::ToolError.
+// Checks a look file (its values and its tracks) against the plug-in and plans its settings; throws
+// toolkit::ToolError.
 SettingsPlan planLookFile(const std::string& path, const toolkit::ParameterTable& table);
 
 // The start-up settings: --style as a choice of "Style", then each -p NAME=VALUE; throws toolkit::ToolError.

@@ -26,17 +26,31 @@ const std::string& ParameterMirror::display(FFUInt32 index) const {
     return index < displays_.size() ? displays_[index] : none;
 }
 
-void ParameterMirror::setValue(FFUInt32 index, float value) {
-    ParameterWrite write{++sequence_, index, value, {}, now_};
-    unconfirmed_.push_back(write);
-    std::lock_guard<std::mutex> lock(mutex_);
-    queued_.push_back(std::move(write));
-}
+void ParameterMirror::setValue(FFUInt32 index, float value) { queue({++sequence_, index, value, {}, now_}); }
 
 void ParameterMirror::setText(FFUInt32 index, const std::string& text) {
-    ParameterWrite write{++sequence_, index, std::nullopt, text, now_};
-    unconfirmed_.push_back(write);
+    queue({++sequence_, index, std::nullopt, text, now_});
+}
+
+void ParameterMirror::queue(ParameterWrite write) {
+    // A fade or a drag writes a parameter every window frame while a slow plug-in takes one frame in many: only
+    // the newest of the writes it has not taken yet matters. Every press of an event counts.
+    const bool event = write.index < records_.size() && records_[write.index].type == ffgl::kTypeEvent;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!event) {
+        const auto older = std::find_if(queued_.begin(), queued_.end(), [&](const ParameterWrite& queued) {
+            return queued.index == write.index && queued.value.has_value() == write.value.has_value();
+        });
+        if (older != queued_.end()) {
+            const uint64_t replaced = older->sequence;
+            write.queuedAt = older->queuedAt;
+            queued_.erase(older);
+            unconfirmed_.erase(std::remove_if(unconfirmed_.begin(), unconfirmed_.end(),
+                                              [&](const ParameterWrite& sent) { return sent.sequence == replaced; }),
+                               unconfirmed_.end());
+        }
+    }
+    unconfirmed_.push_back(write);
     queued_.push_back(std::move(write));
 }
 

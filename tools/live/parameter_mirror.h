@@ -58,13 +58,15 @@ public:
     std::vector<ParameterWrite> takeWrites();
 
 private:
+    void queue(ParameterWrite write);
+
     std::vector<ffglhost::ParameterRecord> records_;
     uint64_t metadataGeneration_ = 0;
     std::vector<float> values_;
     std::vector<std::string> texts_;
     std::vector<std::string> displays_;
     std::vector<float> spectrum_;
-    std::vector<ParameterWrite> unconfirmed_;  // sent, not yet seen applied in a readback
+    std::vector<ParameterWrite> unconfirmed_;  // sent, not yet seen applied in a readback (the window's thread)
     uint64_t sequence_ = 0;
     uint64_t seen_ = 0;
     double now_ = 0.0;
