@@ -38,6 +38,7 @@ std::string description() {
            "\n"
            "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n" +
            wrapped("Keys: " + keysHelp() + ".", 110) +
+           "Drag a slider to change it (a click alone leaves it); Ctrl+click it to type a number, sent on Enter.\n"
            "Double-click a control to reset it to the plug-in's default.\n"
            "Snapshots and recordings hold the picture as the window shows it: opaque, whatever alpha the plug-in\n"
            "leaves.\n"
@@ -47,21 +48,38 @@ std::string description() {
 
 }  // namespace
 
-std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+namespace {
+
+constexpr int kSmallestSide = 16;
+constexpr int kLargestSide = 8192;
+
+// One side of a size: its value, or what is wrong with it.
+std::pair<int, std::string> side(const std::string& part, const char* name) {
+    if (part.empty()) return {0, std::string("no ") + name};
+    if (!std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return {0, std::string(name) + " '" + part + "' is not a whole number"};
+    if (part.size() > 5) return {0, std::string(name) + " " + part + " is more than 8192"};
+    const int value = std::stoi(part);
+    if (value < kSmallestSide) return {0, std::string(name) + " " + part + " is less than 16"};
+    if (value > kLargestSide) return {0, std::string(name) + " " + part + " is more than 8192"};
+    if (value % 2) return {0, std::string(name) + " " + part + " is odd"};
+    return {value, ""};
+}
+
+}  // namespace
+
+std::optional<std::string> sizeProblem(const std::string& text) {
     const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) return std::nullopt;
-    const auto whole = [](const std::string& part) -> std::optional<int> {
-        if (part.empty() || part.size() > 4 ||
-            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return std::nullopt;
-        const int value = std::stoi(part);
-        if (value < 16 || value > 8192 || value % 2) return std::nullopt;
-        return value;
-    };
-    const std::optional<int> width = whole(text.substr(0, x));
-    const std::optional<int> height = whole(text.substr(x + 1));
-    if (!width || !height) return std::nullopt;
-    return std::make_pair(*width, *height);
+    if (x == std::string::npos) return "no 'x' between WIDTH and HEIGHT";
+    for (const auto& problem : {side(text.substr(0, x), "WIDTH").second, side(text.substr(x + 1), "HEIGHT").second})
+        if (!problem.empty()) return problem;
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+    if (sizeProblem(text)) return std::nullopt;
+    const size_t x = text.find_first_of("xX");
+    return std::make_pair(side(text.substr(0, x), "").first, side(text.substr(x + 1), "").first);
 }
 
 std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
@@ -98,8 +116,12 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
     app.add_option("--look", options.look, "Load a look file at the start (the format morvanith-render reads)");
     app.add_option("--snapshots", options.snapshotFolder, "Folder for snapshots (S)")->capture_default_str();
     app.add_option("--style", options.style, "Start with this choice of the plug-in's \"Style\"");
-    app.add_option("-p,--param", options.parameters, "\"NAME=VALUE\" at the start, by the parameter's own name")
+    app.add_option("-p,--param", options.parameters,
+                   "\"NAME=VALUE\" at the start, by the parameter's own name (see --list-params)")
         ->allow_extra_args(false);
+    app.add_flag("--list-params", options.listParameters,
+                 "Print the plug-in's parameters (names, types, defaults, ranges) and exit; opens no window");
+    app.add_flag("--json", options.json, "With --list-params: print JSON");
     app.add_flag("--no-vsync", options.noVsync, "Draw as fast as possible instead of at the display's rate");
     app.add_flag("--hide-panel", options.hidePanel, "Start with the panel hidden (Tab shows it)");
     app.add_flag("--hide-overlay", options.hideOverlay, "Start with the overlay hidden (I shows it)");
@@ -121,15 +143,16 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             return 0;
         }
         options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
-        if (!size.empty()) {
-            options.size = parseSize(size);
-            if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);
-        }
-        if (!windowSize.empty()) {
-            options.windowSize = parseSize(windowSize);
-            if (!options.windowSize)
-                throw CLI::ValidationError("--window", "needs an even WIDTHxHEIGHT, not " + windowSize);
-        }
+        // Worded as morvanith-render words its --size, with the rule this tool adds: even sides.
+        const auto checkedSize = [](const char* option, const std::string& text) {
+            if (const std::optional<std::string> problem = sizeProblem(text))
+                throw CLI::ValidationError(option, "needs WIDTHxHEIGHT (even, 16 to 8192), not " + text + ": " +
+                                                       *problem);
+            return parseSize(text);
+        };
+        if (!size.empty()) options.size = checkedSize("--size", size);
+        if (!windowSize.empty()) options.windowSize = checkedSize("--window", windowSize);
+        if (options.json && !options.listParameters) throw CLI::ValidationError("--json", "goes with --list-params");
         if (options.fullscreen && *options.fullscreen < 0)
             throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");
     } catch (const CLI::CallForHelp& help) {
