@@ -212,6 +212,13 @@ check_controls() {
   wait_for 30 state_is bypass 1 || fail "B does not show the source"
   settle 4
   picture_shot "$work/source.png"
+  # The overlay says the source is shown, over the picture: its corner is left out of the comparison.
+  local ox oy ow oh shot_file
+  read -r ox oy ow oh <<<"$(widget overlay)"
+  for shot_file in after source; do
+    convert "$work/$shot_file.png" -fill black -draw "rectangle $((ox - 400)),$oy $((ox - 400 + ow)),$((oy + oh))" \
+      "$work/$shot_file.png"
+  done
   press b
   local total
   total=$(pixels "$work/source.png")
