@@ -654,14 +654,21 @@ case_slow_effect() {
   ((made >= 2 && made <= 12)) || fail "the plug-in made $made frames in 4 s (is it slow?)"
   ((drawn >= 4 * made)) || fail "the window drew $drawn frames while the plug-in made $made"
 
-  # A drag to 90 % of the slider, then a double-click there: the first sets the value, the second resets it.
+  # A drag to 90 % of the slider sets the value (a click alone no longer does), a double-click resets it.
   drag_slider Level 0.5 0.9
   locate Level
   local y=$((wy + wh / 2))
   wait_for 30 param_is Level "v > 0.85" || fail "a drag did not move Level ($(param Level))"
   # What the plug-in shows for it is its own display text: the value reached the plug-in.
   wait_for 30 display_is Level "v > 0.85" || fail "Level's new value did not reach the plug-in ($(display_text Level))"
-  xdotool click --window "$window" --repeat 2 --delay 80 1
+  xdotool mousemove --window "$window" $((wx + ww * 9 / 10)) "$y"
+  wait_for 30 panel_frames_past $(( $(panel_frames) + 3 )) || fail "the window stopped drawing"
+  # A few tries, as in case_paint: on a loaded machine the two clicks can fall in one frame and count as one.
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is Level "v > 0.49 && v < 0.51" && break
+  done
   wait_for 30 param_is Level "v > 0.49 && v < 0.51" || fail "a double-click did not reset Level ($(param Level))"
   wait_for 30 display_is Level "v == 0.5" || fail "the reset did not reach the plug-in ($(display_text Level))"
   stop_live
@@ -738,9 +745,14 @@ case_sliders() {
   hold Return
   wait_for 30 param_is Level "v == 1" || fail "7 and Enter set Level to $(param Level), outside 0..1"
 
-  # A double-click still resets it.
-  click_at $((wx + ww / 2)) "$y"
-  xdotool click --window "$window" --repeat 2 --delay 80 1
+  # A double-click still resets it (a few tries, as in case_paint: on a loaded machine two clicks can merge).
+  xdotool mousemove --window "$window" $((wx + ww / 2)) "$y"
+  settle 2
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is Level "v == 0.5" && break
+  done
   wait_for 30 param_is Level "v == 0.5" || fail "a double-click did not reset Level ($(param Level))"
   stop_live
 }
