@@ -3,12 +3,14 @@
 #include "toolkit/tool_error.h"
 #include "toolkit/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <set>
 #include <sstream>
@@ -81,6 +83,48 @@ std::optional<double> parseSeconds(const std::string& text) {
 
 std::string located(const std::string& source, int line, const std::string& message) {
     return "look '" + source + "'" + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + message;
+}
+
+// Where `text` stops being text a person wrote: a NUL, a control character other than tab and line ends, or a
+// byte that is not UTF-8. Messages quote a look's lines, so such bytes must never get that far: a picture or
+// a binary given as a look would otherwise be echoed to the terminal.
+struct NotText {
+    size_t offset = 0;
+    std::string what;
+};
+
+std::optional<NotText> firstNonText(const std::string& text) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char first = byte(at);
+        if (first == 0) return NotText{at, "holds a NUL byte; a look is a text file"};
+        if ((first < 0x20 && first != '\t' && first != '\n' && first != '\r') || first == 0x7F) {
+            char what[96];
+            std::snprintf(what, sizeof what, "holds the control byte 0x%02X; a look is a text file", first);
+            return NotText{at, what};
+        }
+        // A sequence's length from its first byte, and the least code point that needs that length.
+        size_t length = first < 0x80 ? 1 : first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
+                                                                           : first >= 0xF0 && first <= 0xF4 ? 4 : 0;
+        const unsigned int lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+        unsigned int code = length == 1 ? first : first & (0x7Fu >> length);
+        for (size_t k = 1; length > 1 && k < length; ++k) {
+            if (at + k >= text.size() || (byte(at + k) & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = (code << 6) | (byte(at + k) & 0x3Fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past Unicode's are not UTF-8 either.
+        if (length == 0 || (length > 1 && (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))) {
+            char what[96];
+            std::snprintf(what, sizeof what, "holds the byte 0x%02X, which is not UTF-8; a look is a UTF-8 text file",
+                          first);
+            return NotText{at, what};
+        }
+        at += length;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -213,6 +257,10 @@ Look parseLook(const std::string& text, const std::string& source) {
     bool inKeys = false;
     std::set<std::string> seenValues;
     std::set<std::string> seenTracks;
+    if (const std::optional<NotText> notText = firstNonText(text)) {
+        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + notText->offset, '\n'));
+        throw ToolError(located(source, line, notText->what));
+    }
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
@@ -221,9 +269,6 @@ Look parseLook(const std::string& text, const std::string& source) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         // A byte-order mark from an editor is not part of the first name.
         if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-        // A message about the line would end at the NUL, and a number before it would read as the whole value.
-        if (raw.find('\0') != std::string::npos)
-            throw ToolError(located(source, number, "holds a NUL byte; a look is a text file"));
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {

@@ -5,6 +5,7 @@
 #include "tools/live/live_options.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
+#include "tools/live/overlay_text.h"
 #include "tools/live/panel_model.h"
 #include "tools/live/panel_placement.h"
 #include "tools/live/recorder.h"
@@ -192,6 +193,77 @@ TEST(LivePanel, ADisplayOfAnotherSizeKeepsThePanelInside) {
     }
 }
 
+TEST(LivePanel, ThePanelStaysAsTallAsADisplayItWasAsTallAs) {
+    struct Case {
+        float height, oldDisplay, newDisplay, expected;
+    };
+    const Case cases[] = {
+        {720, 720, 1080, 1080},  // full height, made fullscreen: grows with it
+        {1080, 1080, 720, 720},  // and back
+        {719.5f, 720, 1024, 1024},  // whole pixels: still the display's height
+        {32, 1, 600, 600},       // Dear ImGui's least height on a 1-pixel display, which it filled
+        {400, 720, 1080, 400},   // made shorter by hand: kept
+        {400, 720, 300, 400},    // kept even where it does not fit; its top is kept in view instead
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(live::panelHeightFollowing(c.height, c.oldDisplay, c.newDisplay), c.expected)
+            << c.height << " on " << c.oldDisplay << " -> " << c.newDisplay;
+}
+
+TEST(LivePanel, UngroupedParametersAreHeadedForWhatTheyHold) {
+    const auto group = [](std::string name, std::vector<ControlKind> kinds) {
+        live::ControlGroup g{std::move(name), {}};
+        for (ControlKind kind : kinds) {
+            live::Control control;
+            control.kind = kind;
+            g.controls.push_back(control);
+        }
+        return g;
+    };
+    const std::vector<std::pair<live::ControlGroup, std::string>> table = {
+        {group("", {ControlKind::BufferPlot}), "Sound"},
+        {group("", {ControlKind::BufferPlot, ControlKind::BufferPlot}), "Sound"},
+        {group("", {ControlKind::Slider, ControlKind::BufferPlot}), "Parameters"},
+        {group("", {ControlKind::Slider}), "Parameters"},
+        {group("", {}), "Parameters"},
+        {group("Audio", {ControlKind::BufferPlot}), "Audio"},  // the plug-in's own name wins
+        {group("Look", {ControlKind::Slider}), "Look"},
+    };
+    for (const auto& [g, heading] : table) EXPECT_EQ(live::groupHeading(g), heading) << g.controls.size();
+    // From a plug-in's records: the spectrum alone ungrouped.
+    std::vector<ParameterRecord> records = {record(0, "Amount", ffgl::kTypeStandard, "Look"),
+                                            record(1, "FFT", ffgl::kTypeBuffer, "")};
+    const std::vector<live::ControlGroup> groups = live::buildPanel(records);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(live::groupHeading(groups[1]), "Sound");
+}
+
+TEST(LivePanel, ASlidersValueIsWrittenAwayFromItsGrab) {
+    using live::ValueTextSide;
+    struct Case {
+        float value, minimum, maximum;
+        ValueTextSide side;
+    };
+    const Case cases[] = {
+        {0.5f, 0, 1, ValueTextSide::Left},    // centred: the grab would cover a centred number
+        {0.9f, 0, 1, ValueTextSide::Left},   {0.1f, 0, 1, ValueTextSide::Right},
+        {0.49f, 0, 1, ValueTextSide::Right}, {-5, -10, 10, ValueTextSide::Right},
+        {5, -10, 10, ValueTextSide::Left},   {40, 0, 1, ValueTextSide::Left},  // past the range: the grab at its end
+        {-3, 0, 1, ValueTextSide::Right},    {1, 1, 1, ValueTextSide::Right},  // no range: the grab at the start
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(live::valueTextSide(c.value, c.minimum, c.maximum), c.side)
+            << c.value << " in " << c.minimum << ".." << c.maximum;
+}
+
+TEST(LiveOverlay, RecordingShowsMinutesAndSecondsPassed) {
+    const std::vector<std::pair<double, std::string>> table = {
+        {0.0, "REC 0:00 take.mkv"},  {0.99, "REC 0:00 take.mkv"}, {7.2, "REC 0:07 take.mkv"},
+        {59.999, "REC 0:59 take.mkv"}, {60.0, "REC 1:00 take.mkv"}, {605.5, "REC 10:05 take.mkv"},
+        {4503.0, "REC 75:03 take.mkv"}, {-0.01, "REC 0:00 take.mkv"}};
+    for (const auto& [seconds, line] : table) EXPECT_EQ(live::recordingLine(seconds, "take.mkv"), line) << seconds;
+}
+
 TEST(LiveTapTempo, TempoFromTheMeanIntervalOfRecentTaps) {
     struct Case {
         std::vector<double> taps;
@@ -322,6 +394,7 @@ TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
     flags.bpm = 128.5;
     flags.panelShown = false;
     flags.recording = true;
+    flags.recordingSeconds = 12.34;
     flags.frames = 42;
     flags.panelFrames = 420;
     flags.sourceLoops = 3;
@@ -333,7 +406,7 @@ TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     const std::vector<std::string> expected = {
-        "frames=42", "panel_frames=420", "bpm=128.500", "panel=hidden", "overlay=shown", "recording=1", "bypass=0", "failed=0",
+        "frames=42", "panel_frames=420", "bpm=128.500", "panel=hidden", "overlay=shown", "recording=1", "recording_seconds=12.3", "bypass=0", "failed=0",
         "loops=3", "spectrum_peak=0.2500", "param Style=0 | d0", "param Flow=0.5 | d1", "param Flow Scale=1 | d2", "param Reset=1.5 | d3",
         "param Mirror=2 | d4"};
     EXPECT_EQ(all, expected);
@@ -395,6 +468,24 @@ TEST(LiveOptions, SizesAreEvenAndBounded) {
         {"641x360", std::nullopt}, {"8x8", std::nullopt}, {"x720", std::nullopt}, {"1280x", std::nullopt},
         {"12800x720", std::nullopt}, {"-640x360", std::nullopt}, {"abc", std::nullopt}};
     for (const auto& [text, size] : table) EXPECT_EQ(live::parseSize(text), size) << text;
+}
+
+TEST(LiveOptions, ARefusedSizeSaysWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> table = {
+        {"1280x720", std::nullopt},
+        {"99999x99999", "WIDTH 99999 is more than 8192"},
+        {"8194x720", "WIDTH 8194 is more than 8192"},
+        {"1280x123456789012", "HEIGHT 123456789012 is more than 8192"},
+        {"8x720", "WIDTH 8 is less than 16"},
+        {"641x360", "WIDTH 641 is odd"},
+        {"640x361", "HEIGHT 361 is odd"},
+        {"-640x360", "WIDTH '-640' is not a whole number"},
+        {"1280x", "no HEIGHT"},
+        {"1280", "no 'x' between WIDTH and HEIGHT"}};
+    for (const auto& [text, problem] : table) {
+        EXPECT_EQ(live::sizeProblem(text), problem) << text;
+        EXPECT_EQ(live::parseSize(text).has_value(), !problem.has_value()) << text;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
-#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|bank|video|exit|takes|full-disk|resize
+#   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|bank|video|exit|takes|full-disk|resize|
+#                       slow-effect|snapshot|output-window|sliders|source-sign|command-line
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -211,6 +212,13 @@ check_controls() {
   wait_for 30 state_is bypass 1 || fail "B does not show the source"
   settle 4
   picture_shot "$work/source.png"
+  # The overlay says the source is shown, over the picture: its corner is left out of the comparison.
+  local ox oy ow oh shot_file
+  read -r ox oy ow oh <<<"$(widget overlay)"
+  for shot_file in after source; do
+    convert "$work/$shot_file.png" -fill black -draw "rectangle $((ox - 400)),$oy $((ox - 400 + ow)),$((oy + oh))" \
+      "$work/$shot_file.png"
+  done
   press b
   local total
   total=$(pixels "$work/source.png")
@@ -621,8 +629,17 @@ case_resize() {
   after=$(widget panel)
   echo "panel before: $before; after 1x1 and back: $after"
   [[ $after == "$before" ]] || fail "the panel is $after after the resize, $before before"
+  # A larger display (fullscreen) gets a panel as tall as it, and a smaller one again one as tall as that.
+  local size
+  for size in "1000 900" "900 500"; do
+    read -r w h <<<"$size"
+    xdotool windowsize --sync "$window" "$w" "$h" || true
+    settle 10
+    wait_for 30 panel_height_is "$h" || fail "the panel is $(widget panel) in a window ${w}x${h}"
+  done
   stop_live
 }
+panel_height_is() { local x y w h; read -r x y w h <<<"$(widget panel)"; [[ $h == "$1" ]]; }
 
 # check_failure with the message it must give.
 check_failure_says() {
@@ -745,19 +762,176 @@ case_slow_effect() {
   ((made >= 2 && made <= 12)) || fail "the plug-in made $made frames in 4 s (is it slow?)"
   ((drawn >= 4 * made)) || fail "the window drew $drawn frames while the plug-in made $made"
 
+  # A drag to 90 % of the slider sets the value (a click alone no longer does), a double-click resets it.
+  drag_slider Level 0.5 0.9
   locate Level
   local y=$((wy + wh / 2))
-  # A click at 90 % of the slider, then a double-click there: the first sets the value, the second resets it.
-  xdotool mousemove --window "$window" $((wx + ww * 9 / 10)) "$y"
-  wait_for 30 panel_frames_past $(( $(panel_frames) + 3 )) || fail "the window stopped drawing"
-  xdotool click --window "$window" 1
-  wait_for 30 param_is Level "v > 0.85" || fail "a click did not move Level ($(param Level))"
+  wait_for 30 param_is Level "v > 0.85" || fail "a drag did not move Level ($(param Level))"
   # What the plug-in shows for it is its own display text: the value reached the plug-in.
   wait_for 30 display_is Level "v > 0.85" || fail "Level's new value did not reach the plug-in ($(display_text Level))"
-  xdotool click --window "$window" --repeat 2 --delay 80 1
+  xdotool mousemove --window "$window" $((wx + ww * 9 / 10)) "$y"
+  wait_for 30 panel_frames_past $(( $(panel_frames) + 3 )) || fail "the window stopped drawing"
+  # A few tries, as in case_paint: on a loaded machine the two clicks can fall in one frame and count as one.
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is Level "v > 0.49 && v < 0.51" && break
+  done
   wait_for 30 param_is Level "v > 0.49 && v < 0.51" || fail "a double-click did not reset Level ($(param Level))"
   wait_for 30 display_is Level "v == 0.5" || fail "the reset did not reach the plug-in ($(display_text Level))"
   stop_live
+}
+
+# Columns of the located slider's frame (wx wy ww wh) that hold its value's text (white), as "FIRST LAST", or
+# "none".
+value_text_columns() {
+  shot "$work/slider.png"
+  convert "$work/slider.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -depth 8 txt:- |
+    awk -F'[ ,:()]+' 'NR > 1 && $3 > 200 && $4 > 200 && $5 > 200 { if (first == "" || $1 < first) first = $1; if ($1 > last) last = $1 }
+                      END { print (first == "" ? "none" : first " " last) }'
+}
+
+# The value of slider NAME is written clear of its grab, which stands at FRACTION of its range (Dear ImGui's
+# grab: at least 10 px wide, inside 2 px of padding).
+value_clear_of_grab() {
+  local name=$1 fraction=$2 columns first last grab
+  locate "$name"
+  columns=$(value_text_columns)
+  [[ $columns != none ]] || fail "no value written on '$name'"
+  read -r first last <<<"$columns"
+  grab=$(awk -v w="$ww" -v f="$fraction" 'BEGIN { printf "%d", 2 + 5 + f * (w - 4 - 10) }')
+  echo "$name at $fraction: value text in columns $first..$last, grab centred at $grab of $ww"
+  ((last < grab - 6 || first > grab + 6)) || fail "the value of '$name' ($first..$last) is under its grab (at $grab)"
+}
+
+case_sliders() {
+  start_live --plugin "$LIVE_PROBE_PLUGIN" --hide-overlay
+  wait_for 60 display_is Level "v == 0.5" || fail "Level did not start at 0.5 ($(display_text Level))"
+  # Centred, the grab would cover a centred number.
+  value_clear_of_grab Level 0.5
+
+  # A click without a drag, anywhere on the slider, leaves the value alone.
+  locate Level
+  local y=$((wy + wh / 2)) fraction
+  for fraction in 0.9 0.1; do
+    click_at "$(awk -v x="$wx" -v w="$ww" -v f="$fraction" 'BEGIN { printf "%d", x + w * f }')" "$y"
+    settle 4
+    param_is Level "v == 0.5" || fail "a click at $fraction of Level set it to $(param Level)"
+  done
+
+  # Ctrl+click opens the number for typing: nothing is sent until Enter; Escape drops what was typed.
+  type_into_level() {
+    local before
+    before=$(param Level)
+    xdotool mousemove --window "$window" $((wx + ww / 2)) "$y"
+    settle 2
+    # Through the X server's own input (XTEST): a Ctrl held by an event sent to the window did not reach the
+    # click that followed it.
+    xdotool keydown ctrl
+    settle 2
+    xdotool click 1
+    settle 2
+    xdotool keyup ctrl
+    settle 2
+    xdotool type --window "$window" --delay 100 "$1"
+    settle 4
+    [[ $(param Level) == "$before" ]] || fail "typing '$1' set Level to $(param Level) before Enter"
+  }
+  type_into_level 0.125
+  hold Escape
+  settle 4
+  param_is Level "v == 0.5" || fail "Escape after typing set Level to $(param Level)"
+  type_into_level 0.25
+  hold Return
+  wait_for 30 param_is Level "v == 0.25" || fail "0.25 and Enter set Level to $(param Level)"
+  wait_for 30 display_is Level "v == 0.25" || fail "the typed value did not reach the plug-in ($(display_text Level))"
+  xdotool mousemove --window "$window" 1 1
+  settle 4
+  value_clear_of_grab Level 0.25
+  # Typed values keep to the range.
+  type_into_level 7
+  hold Return
+  wait_for 30 param_is Level "v == 1" || fail "7 and Enter set Level to $(param Level), outside 0..1"
+
+  # A double-click still resets it (a few tries, as in case_paint: on a loaded machine two clicks can merge).
+  xdotool mousemove --window "$window" $((wx + ww / 2)) "$y"
+  settle 2
+  local try
+  for try in 1 2 3; do
+    xdotool click --window "$window" --repeat 2 --delay 150 1
+    wait_for 5 param_is Level "v == 0.5" && break
+  done
+  wait_for 30 param_is Level "v == 0.5" || fail "a double-click did not reset Level ($(param Level))"
+  stop_live
+}
+
+# Yellow pixels (the overlay's SOURCE line) in the window's top right corner.
+yellow_in_corner() {
+  shot "$work/corner.png"
+  convert "$work/corner.png" -gravity NorthEast -crop 500x80+0+0 +repage -depth 8 txt:- |
+    awk -F'[ ,:()]+' 'NR > 1 && $3 > 200 && $4 > 170 && $5 < 90 { n++ } END { print n + 0 }'
+}
+
+case_source_sign() {
+  # With the overlay hidden, B still says on screen that the source is shown in place of the plug-in's picture.
+  ffmpeg -nostdin -v error -f lavfi -i "color=c=gray:size=640x360" -frames:v 1 "$work/gray.png" ||
+    fail "ffmpeg could not make the still"
+  start_live "$work/gray.png" --size 640x360 --window 1040x400 --hide-overlay --hide-panel
+  settle 5
+  local before after
+  before=$(yellow_in_corner)
+  if has_widget overlay; then fail "an overlay is drawn while it is hidden and nothing needs saying"; fi
+  press b
+  wait_for 30 state_is bypass 1 || fail "B did not show the source"
+  settle 4
+  has_widget overlay || fail "no overlay while the source is shown"
+  after=$(yellow_in_corner)
+  echo "yellow pixels in the top right corner: $before before B, $after after"
+  ((before < 20 && after > 100)) || fail "the source view is not marked on screen ($before, then $after yellow pixels)"
+  press b
+  wait_for 30 state_is bypass 0 || fail "B did not go back to the plug-in"
+  settle 4
+  if has_widget overlay; then fail "the overlay stayed after the source view ended"; fi
+  stop_live
+}
+
+# Refusals that need no window: they must come before one opens, and without a display.
+case_command_line() {
+  local out status
+  # --list-params lists the parameters, the built-in plug-in's or a file's, with no display at all.
+  status=0
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$MORVANITH_LIVE" --list-params 2>"$work/list.err") || status=$?
+  ((status == 0)) || fail "--list-params: status $status: $(cat "$work/list.err")"
+  grep -qE '^Name +Type +Group +Default +Values' <<<"$out" || fail "--list-params printed no table: $out"
+  [[ "$out" == "$("$MORVANITH_RENDER" --list-params)" ]] || fail "--list-params differs from morvanith-render's"
+  out=$(env -u DISPLAY "$MORVANITH_LIVE" --list-params --plugin "$LIVE_PROBE_PLUGIN") || fail "--list-params --plugin"
+  grep -qE '^Level +standard +Frame +0.5 +0 .. 1' <<<"$out" || fail "--list-params --plugin: no Level row: $out"
+  out=$(env -u DISPLAY "$MORVANITH_LIVE" --list-params --json --plugin "$LIVE_PROBE_PLUGIN") || fail "--list-params --json"
+  grep -q '"name": "Level"' <<<"$out" || fail "--list-params --json: no Level: $out"
+  # The hint for an unknown name is one that works.
+  check_failure_says "see --list-params" "an unknown -p name" --plugin "$LIVE_PROBE_PLUGIN" -p "Nonexistent=1"
+
+  # Sizes say what is wrong with them.
+  check_failure_says "--size: needs WIDTHxHEIGHT (even, 16 to 8192), not 99999x99999: WIDTH 99999 is more than 8192" \
+    "a huge --size" --size 99999x99999
+  check_failure_says "--window: needs WIDTHxHEIGHT (even, 16 to 8192), not 641x360: WIDTH 641 is odd" \
+    "an odd --window" --window 641x360
+
+  # A picture given as a look is refused on one readable line, by both tools, without its bytes.
+  make_still
+  local tool name
+  for tool in "$MORVANITH_LIVE" "$MORVANITH_RENDER --frames 1 --size 64x36 -o $work/out.mp4"; do
+    name=$(basename "${tool%% *}")
+    status=0
+    # shellcheck disable=SC2086 # the render's own arguments
+    (cd "$work" && env -u DISPLAY timeout 120 $tool --look still.png >"$work/look.out" 2>"$work/look.err") || status=$?
+    echo "$name --look still.png: status $status: $(cat "$work/look.err")"
+    ((status == 1)) || fail "$name --look still.png: status $status"
+    [[ $(wc -l <"$work/look.err") -eq 1 ]] || fail "$name --look still.png: not one line"
+    grep -qF "look 'still.png' line 1: holds the byte 0x89, which is not UTF-8" "$work/look.err" ||
+      fail "$name --look still.png: $(cat "$work/look.err")"
+    if LC_ALL=C grep -q '[^ -~]' "$work/look.err"; then fail "$name echoed bytes of the picture"; fi
+  done
 }
 
 check_failure() {

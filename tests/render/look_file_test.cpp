@@ -135,7 +135,7 @@ TEST(LookReading, CommentsBlankLinesCrLfAndAByteOrderMarkAreIgnored) {
 }
 
 struct BadLook {
-    const char* text;
+    std::string text;
     const char* message;
 };
 const BadLook kBadLooks[] = {
@@ -150,6 +150,18 @@ const BadLook kBadLooks[] = {
     {"[keys]\nFlow = 1:\n", "key \"1:\" for \"Flow\" has no value"},
     {"[keys]\nFlow =\n", "the keys for \"Flow\" are empty"},
     {"[keys]\nFlow = 0:1\nFlow = 1:1\n", "line 3: \"Flow\" has a second track"},
+    // Not text: refused before any line is quoted back.
+    {std::string("Flow = 0.5\0junk\n", 16), "line 1: holds a NUL byte; a look is a text file"},
+    {"\x89PNG\r\n\x1a\n", "line 1: holds the byte 0x89, which is not UTF-8"},
+    {"Flow = 1\n# caf\xe9\n", "line 2: holds the byte 0xE9, which is not UTF-8"},
+    {"Caption = \"\xC0\xAF\"\n", "holds the byte 0xC0, which is not UTF-8"},          // overlong '/'
+    {"Caption = \"\xE0\x80\xAF\"\n", "holds the byte 0xE0, which is not UTF-8"},      // overlong, 3 bytes
+    {"Caption = \"\xED\xA0\x80\"\n", "holds the byte 0xED, which is not UTF-8"},      // a UTF-16 surrogate
+    {"Caption = \"\xF4\x90\x80\x80\"\n", "holds the byte 0xF4, which is not UTF-8"},  // past U+10FFFF
+    {"Caption = \"\xE2\x82\"\n", "holds the byte 0xE2, which is not UTF-8"},          // cut short
+    {"Caption = \"\xE2\x82", "holds the byte 0xE2, which is not UTF-8"},              // cut short by the end
+    {"Flow = 1\n\nFlow\x1b[2J = 0.5\n", "line 3: holds the control byte 0x1B; a look is a text file"},
+    {"Flow = 1\x7f\n", "line 1: holds the control byte 0x7F"},
 };
 
 TEST(LookReading, SyntaxErrorsNameTheLine) {
@@ -162,6 +174,15 @@ TEST(LookReading, SyntaxErrorsNameTheLine) {
                 << error.what() << "\nwanted: " << bad.message;
         }
     }
+}
+
+TEST(LookReading, TextInAnyScriptReadsAsWritten) {
+    // UTF-8 of every length, a byte-order mark, tabs and Windows line ends are text.
+    const Look look = parseLook("\xEF\xBB\xBF" "Caption\t= \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8\"\r\nFlow = 0.5\r\n", "t.look");
+    ASSERT_EQ(look.values.size(), 2u);
+    EXPECT_EQ(look.values[0].name, "Caption");
+    EXPECT_EQ(look.values[0].value, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8");
+    EXPECT_EQ(look.values[1].value, "0.5");
 }
 
 TEST(LookApplying, ValuesResolveAgainstThePlugInWithSuggestions) {

@@ -535,4 +535,29 @@ TEST_F(RefusedUpFront, ValuesThatCannotBeMeantAreNotGuessedAt) {
     }
 }
 
+TEST_F(RefusedUpFront, ALookThatIsNotTextIsRefusedWithoutEchoingIt) {
+    // A picture given as a look, a look with bytes that are not UTF-8, and one with a terminal escape in a name:
+    // each is refused on one line that names the file and the byte, never the bytes themselves.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
+    std::ofstream(path("still.png"), std::ios::binary) << png;
+    std::ofstream(path("latin1.look"), std::ios::binary) << "Flow = 0.5\nStyle = Caf\xe9\n";
+    std::ofstream(path("escape.look"), std::ios::binary) << "Flow\x1b[2J = 0.5\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"still.png", "line 1: holds the byte 0x89, which is not UTF-8; a look is a UTF-8 text file"},
+        {"latin1.look", "line 2: holds the byte 0xE9, which is not UTF-8"},
+        {"escape.look", "line 1: holds the control byte 0x1B; a look is a text file"},
+    };
+    for (const auto& [file, message] : cases) {
+        const std::vector<std::string> arguments = {"--look", path(file), "--frames", "2", "--size", "64x36",
+                                                    "-o", path("out.mp4")};
+        std::string joined;
+        const ToolRun r = refusal(arguments, arguments, 1, "look '" + path(file) + "' " + message, joined);
+        EXPECT_FALSE(exists(path("out.mp4"))) << joined;
+        const std::string line = r.err.substr(0, r.err.find_last_not_of('\n') + 1);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << joined << describe(r);
+        for (unsigned char c : r.err)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << joined << "byte " << int(c) << describe(r);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/live/interface_view.h"
 
+#include "tools/live/overlay_text.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -36,8 +38,11 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, io.DisplaySize.y), ImGuiCond_FirstUseEver);
     if (io.DisplaySize.x != panelDisplay_.x || io.DisplaySize.y != panelDisplay_.y) {
         if (panelDisplay_.x > 0.0f) {
-            const PanelPoint at = panelPositionInside(panelAt_, panelSize_, {io.DisplaySize.x, io.DisplaySize.y});
+            const float height = panelHeightFollowing(panelSize_.y, panelDisplay_.y, io.DisplaySize.y);
+            const PanelPoint at = panelPositionInside(panelAt_, {panelSize_.x, height},
+                                                      {io.DisplaySize.x, io.DisplaySize.y});
             ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always);
+            ImGui::SetNextWindowSize(ImVec2(panelSize_.x, height), ImGuiCond_Always);
         }
         panelDisplay_ = {io.DisplaySize.x, io.DisplaySize.y};
     }
@@ -127,7 +132,7 @@ void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controll
     const std::deque<Notice>& notices = controller.notices();
     const bool overlay = controller.overlayShown();
     const bool warn = figures.frameFailed || !notices.empty();
-    if (!overlay && !warn && !controller.recording()) return;
+    if (!overlay && !warn && !controller.recording() && !controller.showingSource()) return;
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("##overlay", nullptr,
@@ -144,9 +149,14 @@ void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controll
             ImGui::TextColored(ImVec4(1, 0.7f, 0.2f, 1), "GL state: %s", figures.stateWarning.c_str());
     }
     if (controller.recording())
-        ImGui::TextColored(ImVec4(1, 0.2f, 0.2f, 1), "REC %s", controller.recordingPath().c_str());
+        ImGui::TextColored(ImVec4(1, 0.2f, 0.2f, 1), "%s",
+                           recordingLine(controller.recordingSeconds(), controller.recordingPath()).c_str());
+    if (controller.showingSource()) ImGui::TextColored(ImVec4(1, 0.85f, 0.2f, 1), "%s", kSourceShownLine);
     if (figures.frameFailed) ImGui::TextColored(ImVec4(1, 0.3f, 0.3f, 1), "Plug-in frame failed: showing the input");
     for (const Notice& notice : notices) ImGui::TextUnformatted(notice.text.c_str());
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    places_.push_back({"overlay", static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(size.x),
+                       static_cast<int>(size.y)});
     ImGui::End();
 }
 

@@ -460,6 +460,7 @@ void Session::writeState(bool force) {
     flags.panelShown = controller_->panelShown();
     flags.overlayShown = controller_->overlayShown();
     flags.recording = controller_->recording();
+    flags.recordingSeconds = controller_->recordingSeconds();
     flags.bypass = controller_->showingSource();
     flags.frameFailed = frameFailed_;
     flags.frames = frames_;

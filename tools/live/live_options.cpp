@@ -36,6 +36,7 @@ std::string description() {
            "\n"
            "Source: the built-in test scene, a video file (looped), a still image, or a camera (--camera).\n" +
            wrapped("Keys: " + keysHelp() + ".", 110) +
+           "Drag a slider to change it (a click alone leaves it); Ctrl+click it to type a number, sent on Enter.\n"
            "Double-click a control to reset it to the plug-in's default.\n" +
            wrapped("Looks: the *.look files of the looks folder (--looks), sorted by name, are looks 1 to 9. A "
                    "crossfade glides numbers (standard, integer, colour) in a straight line from the values of "
@@ -49,10 +50,14 @@ std::string description() {
            "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 }
 
+constexpr toolkit::SizeLimits kSizeLimits{16, 8192, true};
+
 }  // namespace
 
+std::optional<std::string> sizeProblem(const std::string& text) { return toolkit::widthByHeightProblem(text, kSizeLimits); }
+
 std::optional<std::pair<int, int>> parseSize(const std::string& text) {
-    return toolkit::parseWidthByHeight(text, {16, 8192, true});
+    return toolkit::parseWidthByHeight(text, kSizeLimits);
 }
 
 std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
@@ -98,8 +103,12 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                    "default: --look's folder, else the current one");
     app.add_option("--snapshots", options.snapshotFolder, "Folder for snapshots (S)")->capture_default_str();
     app.add_option("--style", options.style, "Start with this choice of the plug-in's \"Style\"");
-    app.add_option("-p,--param", options.parameters, "\"NAME=VALUE\" at the start, by the parameter's own name")
+    app.add_option("-p,--param", options.parameters,
+                   "\"NAME=VALUE\" at the start, by the parameter's own name (see --list-params)")
         ->allow_extra_args(false);
+    app.add_flag("--list-params", options.listParameters,
+                 "Print the plug-in's parameters (names, types, defaults, ranges) and exit; opens no window");
+    app.add_flag("--json", options.json, "With --list-params: print JSON");
     app.add_flag("--no-vsync", options.noVsync, "Draw as fast as possible instead of at the display's rate");
     app.add_flag("--hide-panel", options.hidePanel, "Start with the panel hidden (Tab shows it)");
     app.add_flag("--hide-overlay", options.hideOverlay, "Start with the overlay hidden (I shows it)");
@@ -120,15 +129,16 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
             return toolkit::printVersion("morvanith-live");
         }
         options.overwrite = yes ? Overwrite::Always : no ? Overwrite::Never : Overwrite::Ask;
-        if (!size.empty()) {
-            options.size = parseSize(size);
-            if (!options.size) throw CLI::ValidationError("--size", "needs an even WIDTHxHEIGHT, not " + size);
-        }
-        if (!windowSize.empty()) {
-            options.windowSize = parseSize(windowSize);
-            if (!options.windowSize)
-                throw CLI::ValidationError("--window", "needs an even WIDTHxHEIGHT, not " + windowSize);
-        }
+        // Worded as morvanith-render words its --size, with the rule this tool adds: even sides.
+        const auto checkedSize = [](const char* option, const std::string& text) {
+            if (const std::optional<std::string> problem = sizeProblem(text))
+                throw CLI::ValidationError(option, "needs WIDTHxHEIGHT (even, 16 to 8192), not " + text + ": " +
+                                                       *problem);
+            return parseSize(text);
+        };
+        if (!size.empty()) options.size = checkedSize("--size", size);
+        if (!windowSize.empty()) options.windowSize = checkedSize("--window", windowSize);
+        if (options.json && !options.listParameters) throw CLI::ValidationError("--json", "goes with --list-params");
         if (app.count("--output-window") > 0) {
             options.outputWindow = true;
             if (!outputWindow.empty() && outputWindow != "window") {

@@ -37,10 +37,16 @@ struct LiveOptions {
     std::string stateFile;    // the values read back from the plug-in, kept up to date, for scripts
     double soakSeconds = 0.0; // drive parameters and styles by itself and sample memory and GL objects
     std::string soakLog;
+    bool listParameters = false;  // print the plug-in's parameters and exit, with no window
+    bool json = false;            // ... as JSON
 };
 
 // "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).
 std::optional<std::pair<int, int>> parseSize(const std::string& text);
+
+// What is wrong with a size parseSize refuses, said so that it can be put right ("641 is odd"); nullopt when
+// it is a good one.
+std::optional<std::string> sizeProblem(const std::string& text);
 
 // nullopt to go on; otherwise the exit code (0 after --help or --version, 2 for a bad command line).
 std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options);

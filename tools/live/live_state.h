@@ -22,6 +22,7 @@ struct SessionFlags {
     bool panelShown = true;
     bool overlayShown = true;
     bool recording = false;
+    double recordingSeconds = 0.0;  // how long the take in progress has run
     bool bypass = false;
     bool frameFailed = false;
     long long frames = 0;        // the plug-in's frames shown
@@ -30,7 +31,8 @@ struct SessionFlags {
     float spectrumPeak = 0.0f;   // the largest magnitude in the spectrum last sent to the plug-in
 };
 
-// One "key=value" line per item: first "frames", "panel_frames", "bpm", "panel", "overlay", "recording", "bypass", "failed",
+// One "key=value" line per item: first "frames", "panel_frames", "bpm", "panel", "overlay", "recording", "recording_seconds",
+// "bypass", "failed",
 // "loops", "spectrum_peak",
 // then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value),
 // then "widget NAME=X Y WIDTH HEIGHT" for each place.

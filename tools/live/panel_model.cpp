@@ -105,6 +105,18 @@ std::vector<ControlGroup> buildPanel(const std::vector<ffglhost::ParameterRecord
     return groups;
 }
 
+std::string groupHeading(const ControlGroup& group) {
+    if (!group.name.empty()) return group.name;
+    const bool allPlots = !group.controls.empty() &&
+                          std::all_of(group.controls.begin(), group.controls.end(),
+                                      [](const Control& control) { return control.kind == ControlKind::BufferPlot; });
+    return allPlots ? "Sound" : "Parameters";
+}
+
+ValueTextSide valueTextSide(float value, float minimum, float maximum) {
+    return toUnit(value, minimum, maximum) >= 0.5f ? ValueTextSide::Left : ValueTextSide::Right;
+}
+
 size_t choiceIndex(const Control& control, float value) {
     size_t best = 0;
     for (size_t i = 1; i < control.choices.size(); ++i)

@@ -55,6 +55,14 @@ struct ControlGroup {
 // becomes one colour control named after the hue parameter; a stray colour component is a plain slider.
 std::vector<ControlGroup> buildPanel(const std::vector<ffglhost::ParameterRecord>& parameters);
 
+// The heading a group is shown under: its own name, or for the plug-in's ungrouped parameters "Sound" when all
+// of them are buffer plots (the spectrum) and "Parameters" otherwise.
+std::string groupHeading(const ControlGroup& group);
+
+// Which side of a slider its value is written on: the side the grab is not on, so that the grab never hides it.
+enum class ValueTextSide { Left, Right };
+ValueTextSide valueTextSide(float value, float minimum, float maximum);
+
 // The choice whose value is nearest `value` (a plug-in may hand back a value between choices); 0 when there
 // are none.
 size_t choiceIndex(const Control& control, float value);

@@ -11,4 +11,9 @@ PanelPoint panelPositionInside(PanelPoint at, PanelPoint size, PanelPoint displa
     return {inside(at.x, size.x, display.x), inside(at.y, size.y, display.y)};
 }
 
+float panelHeightFollowing(float height, float oldDisplay, float newDisplay) {
+    // Dear ImGui sizes in whole pixels; within one of the display is as tall as it.
+    return height >= oldDisplay - 1.0f ? newDisplay : height;
+}
+
 }  // namespace live

@@ -14,4 +14,9 @@ struct PanelPoint {
 // (its top left corner first: the title bar and the first controls).
 PanelPoint panelPositionInside(PanelPoint at, PanelPoint size, PanelPoint display);
 
+// The panel's height on a display that changed from `oldDisplay` to `newDisplay` pixels tall: a panel as tall as
+// the old display (as it starts) stays as tall as the display, so that fullscreen shows all of its controls;
+// one the user made shorter keeps its height.
+float panelHeightFollowing(float height, float oldDisplay, float newDisplay);
+
 }  // namespace live

@@ -3,22 +3,14 @@
 #include "toolkit/audio_spectrum.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace live {
 namespace {
-
-// ImGui reads '%' in a slider's format; the plug-in's display text is shown as it is.
-std::string literalFormat(const std::string& text) {
-    std::string format;
-    for (char c : text) {
-        if (c == '%') format += '%';
-        format += c;
-    }
-    return format.empty() ? std::string("%.3f") : format;
-}
 
 // The control's own frame: its label, to the right of it, is left out.
 WidgetPlace lastItem(const std::string& name) {
@@ -58,7 +50,7 @@ std::vector<float> plotBars(const std::vector<float>& spectrum) {
 void PanelView::draw(const ParameterMirror& host, LiveController& controller, std::vector<WidgetPlace>& places) {
     int id = 0;
     for (const ControlGroup& group : groups_) {
-        const std::string title = group.name.empty() ? std::string("Parameters") : group.name;
+        const std::string title = groupHeading(group);
         if (!ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
             id += static_cast<int>(group.controls.size());
             continue;
@@ -73,23 +65,11 @@ void PanelView::drawControl(const ParameterMirror& host, LiveController& control
     const FFUInt32 index = control.indices.front();
     const char* label = control.label.c_str();
     switch (control.kind) {
-    case ControlKind::Slider: {
-        float value = host.value(index);
-        const std::string format = literalFormat(host.display(index));
-        if (ImGui::SliderFloat(label, &value, control.minimum, control.maximum, format.c_str(),
-                               ImGuiSliderFlags_NoInput))
-            controller.setParameter(index, value);
-        if (resetRequested()) reset(controller, control);
-        break;
-    }
-    case ControlKind::Integer: {
-        int value = static_cast<int>(host.value(index) + (host.value(index) >= 0 ? 0.5f : -0.5f));
-        if (ImGui::SliderInt(label, &value, static_cast<int>(control.minimum), static_cast<int>(control.maximum),
-                             "%d", ImGuiSliderFlags_NoInput))
-            controller.setParameter(index, static_cast<float>(value));
-        if (resetRequested()) reset(controller, control);
-        break;
-    }
+    case ControlKind::Slider:
+    case ControlKind::Integer:
+        places.push_back(drawSlider(host, controller, control));
+        ImGui::PopID();
+        return;
     case ControlKind::Combo: {
         const size_t current = choiceIndex(control, host.value(index));
         const char* shown = control.choices.empty() ? "" : control.choices[current].name.c_str();
@@ -157,6 +137,63 @@ void PanelView::drawControl(const ParameterMirror& host, LiveController& control
     }
     places.push_back(lastItem(control.label));
     ImGui::PopID();
+}
+
+// A slider changes its value only when dragged past Dear ImGui's drag threshold, so that a stray click leaves
+// it alone; Ctrl+click opens the number for typing, sent on Enter (Escape or a click elsewhere drops it). Its
+// own text is drawn transparent and the value written on the side away from the grab; the label is drawn
+// beside it as the other controls have theirs.
+WidgetPlace PanelView::drawSlider(const ParameterMirror& host, LiveController& controller, const Control& control) {
+    const FFUInt32 index = control.indices.front();
+    const bool whole = control.kind == ControlKind::Integer;
+    const ImGuiID id = ImGui::GetID("##value");
+    const bool wasTyping = ImGui::TempInputIsActive(id);
+    float value = host.value(index);
+    int wholeValue = static_cast<int>(value + (value >= 0 ? 0.5f : -0.5f));
+    // Typed numbers are clamped to the range, as a drag's are.
+    const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp;
+    if (!wasTyping) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    const bool changed = whole ? ImGui::SliderInt("##value", &wholeValue, static_cast<int>(control.minimum),
+                                                  static_cast<int>(control.maximum), "%d", flags)
+                               : ImGui::SliderFloat("##value", &value, control.minimum, control.maximum, "%.6g",
+                                                    flags);
+    if (!wasTyping) ImGui::PopStyleColor();
+    const float chosen = whole ? static_cast<float>(wholeValue) : value;
+    const bool typing = ImGui::TempInputIsActive(id);
+    if (changed && typing) {
+        typed_[index] = chosen;
+    } else if (changed && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+        controller.setParameter(index, chosen);
+    }
+    if (wasTyping && !typing) {
+        const auto typed = typed_.find(index);
+        const bool enter = ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                           ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+        if (typed != typed_.end() && enter) controller.setParameter(index, typed->second);
+        if (typed != typed_.end()) typed_.erase(typed);
+    }
+    const WidgetPlace place = lastItem(control.label);
+    if (resetRequested()) reset(controller, control);
+    if (!typing) {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        std::string text = host.display(index);
+        if (whole || text.empty()) {
+            char number[32];
+            if (whole)
+                std::snprintf(number, sizeof number, "%d", wholeValue);
+            else
+                std::snprintf(number, sizeof number, "%.3f", static_cast<double>(host.value(index)));
+            text = number;
+        }
+        const bool left = valueTextSide(host.value(index), control.minimum, control.maximum) == ValueTextSide::Left;
+        const ImRect frame(min, max);
+        ImGui::RenderTextClipped(ImVec2(min.x + padding.x, min.y), ImVec2(max.x - padding.x, max.y), text.c_str(),
+                                 nullptr, nullptr, ImVec2(left ? 0.0f : 1.0f, 0.5f), &frame);
+    }
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::TextUnformatted(control.label.c_str());
+    return place;
 }
 
 }  // namespace live

@@ -26,7 +26,11 @@ private:
     void drawControl(const ParameterMirror& host, LiveController& controller, const Control& control, int id,
                      std::vector<WidgetPlace>& places);
 
+    // A slider for a float or whole-number control: see panel_view.cpp.
+    WidgetPlace drawSlider(const ParameterMirror& host, LiveController& controller, const Control& control);
+
     std::vector<ControlGroup> groups_;
+    std::map<FFUInt32, float> typed_;  // numbers typed into a slider (Ctrl+click), sent on Enter
     std::map<FFUInt32, std::string> editing_;  // text fields being typed into, by parameter
 };
 

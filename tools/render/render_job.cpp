@@ -2,7 +2,7 @@
 #include "render_job.h"
 #include "commit_gate.h"
 
-#include "parameter_listing.h"
+#include "toolkit/parameter_listing.h"
 #include "render_plan.h"
 #include "toolkit/frame_host.h"
 #include "toolkit/frame_sink.h"
@@ -101,9 +101,7 @@ struct ProgressStream {
 }  // namespace
 
 std::string listParameters(const RenderOptions& options) {
-    const std::unique_ptr<LoadedPlugin> plugin =
-        loadPlugin(options.plugin, "morvanith-render", tools::builtInPlugin());
-    return options.json ? parameterListJson(*plugin) : parameterListText(*plugin);
+    return toolkit::listParameters(options.plugin, "morvanith-render", tools::builtInPlugin(), options.json);
 }
 
 RenderReport runRender(const RenderOptions& options) {

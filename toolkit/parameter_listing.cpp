@@ -1,4 +1,4 @@
-#include "parameter_listing.h"
+#include "toolkit/parameter_listing.h"
 
 #include "ffglhost/aligned_table.h"
 #include "ffglhost/ffgl_names.h"
@@ -9,9 +9,7 @@
 
 #include <algorithm>
 
-namespace render {
-
-using namespace toolkit;
+namespace toolkit {
 namespace {
 
 using ffglhost::ParameterRecord;
@@ -109,4 +107,10 @@ std::string parameterListJson(const LoadedPlugin& plugin) {
     return document.dump(2) + "\n";
 }
 
-}  // namespace render
+std::string listParameters(const std::string& path, const std::string& program, const BuiltInPlugin& builtIn,
+                           bool json) {
+    const std::unique_ptr<LoadedPlugin> plugin = loadPlugin(path, program, builtIn);
+    return json ? parameterListJson(*plugin) : parameterListText(*plugin);
+}
+
+}  // namespace toolkit
