@@ -18,6 +18,7 @@
 #include "tools/live/live_window.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
+#include "tools/live/osc_remote.h"
 #include "tools/live/soak_driver.h"
 
 #include <glad/gl.h>
@@ -160,9 +161,12 @@ private:
     double lastStateWrite_ = -1.0;
 
     std::unique_ptr<SoakDriver> soak_;
+    std::unique_ptr<OscRemote> osc_;
 };
 
 Session::~Session() {
+    // The network thread first: nothing may arrive for a session that is going.
+    osc_.reset();
     // A take in progress is abandoned, not kept half-written.
     controller_.reset();
     feeder_.reset();
@@ -191,6 +195,12 @@ int Session::run() {
     if (!options_.record.empty()) {
         checkRecordingName(options_.record);
         confirmRecordingOverwrite(options_.record, options_.overwrite);
+    }
+    if (!options_.osc.empty()) {
+        std::string problem;
+        const std::optional<OscEndpoint> endpoint = parseOscEndpoint(options_.osc, problem);
+        if (!endpoint) throw toolkit::ToolError("--osc: " + problem);
+        osc_ = std::make_unique<OscRemote>(*endpoint);
     }
 
     int windowW = width, windowH = height;
@@ -277,6 +287,7 @@ void Session::frame() {
         if (const KeyBinding* binding = bindingFor(key, mods))
             controller_->commands().run(binding->command, {binding->number, std::nullopt});
     }
+    if (osc_) osc_->runArrived(*controller_);
     followFullscreen();
 
     if (feeder_->take(live_)) {

@@ -34,6 +34,7 @@ struct LiveOptions {
     std::string stateFile;    // the values read back from the plug-in, kept up to date, for scripts
     double soakSeconds = 0.0; // drive parameters and styles by itself and sample memory and GL objects
     std::string soakLog;
+    std::string osc;          // PORT or ADDRESS:PORT to take OSC messages on; empty: no remote control
 };
 
 // "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).
