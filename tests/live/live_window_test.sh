@@ -621,7 +621,11 @@ osc_answers() {
 case_osc() {
   command -v oscsend >/dev/null || fail "no oscsend (liblo-tools; scripts/setup.sh installs it)"
   osc_port=$(free_udp_port)
-  start_live --size 320x180 --window 640x360 --hide-overlay --osc "127.0.0.1:$osc_port"
+  start_live --size 320x180 --window 640x360 --hide-overlay --osc "$osc_port"
+  # A port alone listens on loopback only: the kernel's table of UDP sockets names 127.0.0.1, not 0.0.0.0.
+  local bound
+  bound=$(awk -v port="$(printf '%04X' "$osc_port")" '$2 ~ ":" port "$" { print $2 }' /proc/net/udp /proc/net/udp6)
+  [[ $bound == "0100007F:$(printf '%04X' "$osc_port")" ]] || fail "--osc $osc_port is bound to '$bound', not loopback"
 
   # liblo's own sender, as any OSC program: the parameter by its declared name.
   oscsend 127.0.0.1 "$osc_port" /morvanith/param/Smear f 0.8
