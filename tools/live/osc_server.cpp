@@ -36,6 +36,13 @@ uint32_t bigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | uint32_t{bytes[3]};
 }
 
+template <typename T>
+T copied(const void* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
 OscMessage decodeMessage(const uint8_t* data, size_t size) {
     OscMessage message;
     // liblo reads a message in place; a copy of it is handed over, so that the packet stays as it came.
@@ -52,13 +59,15 @@ OscMessage decodeMessage(const uint8_t* data, size_t size) {
     for (int i = 0; types && types[i]; ++i) {
         OscArgument argument;
         argument.type = types[i];
+        // OSC aligns arguments to 4 bytes only, less than lo_arg's union asks for: read as bytes.
+        const void* at = values[i];
         switch (types[i]) {
-        case LO_INT32: argument.number = values[i]->i; break;
-        case LO_INT64: argument.number = static_cast<double>(values[i]->h); break;
-        case LO_FLOAT: argument.number = values[i]->f; break;
-        case LO_DOUBLE: argument.number = values[i]->d; break;
-        case LO_STRING: argument.text = &values[i]->s; break;
-        case LO_SYMBOL: argument.text = &values[i]->S; break;
+        case LO_INT32: argument.number = copied<int32_t>(at); break;
+        case LO_INT64: argument.number = static_cast<double>(copied<int64_t>(at)); break;
+        case LO_FLOAT: argument.number = copied<float>(at); break;
+        case LO_DOUBLE: argument.number = copied<double>(at); break;
+        case LO_STRING:
+        case LO_SYMBOL: argument.text = static_cast<const char*>(at); break;
         default: break;  // kept by its tag alone: the mapping says why it is refused
         }
         message.arguments.push_back(std::move(argument));
