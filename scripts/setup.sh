@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev   # ffprobe's JSON, --list-params --json
   help2man dpkg-dev   # packages: man pages from --help, the .deb's library dependencies (dpkg-shlibdeps)
   libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
+  liblo-dev                                     # morvanith-live: remote control over OSC
   patchelf zip                                  # packages: the .tar.gz's run paths, the Windows zip
 )
 if [[ ${1:-} != build ]]; then
@@ -18,6 +19,7 @@ if [[ ${1:-} != build ]]; then
     libgtest-dev libbenchmark-dev
     ffmpeg                                        # the tools' decoding and encoding, run by the tests
     xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
+    liblo-tools                                   # morvanith-live's tests: OSC messages from outside (oscsend)
   )
 fi
 

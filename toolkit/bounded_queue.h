@@ -26,6 +26,26 @@ public:
         return true;
     }
 
+    // Never waits: false when the queue is full or closed (the item is dropped), for a producer that must not
+    // stall, such as a thread reading a socket.
+    bool tryPush(T item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_ || items_.size() >= capacity_) return false;
+        items_.push_back(std::move(item));
+        notEmpty_.notify_one();
+        return true;
+    }
+
+    // Never waits: the next item, or nullopt when there is none now.
+    std::optional<T> tryPop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return item;
+    }
+
     // Waits for an item; nullopt once the queue is closed and drained.
     std::optional<T> pop() {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -2,7 +2,7 @@
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
 #   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|bank|video|exit|takes|full-disk|resize|
-#                       slow-effect|snapshot|output-window|sliders|source-sign|command-line
+#                       slow-effect|snapshot|output-window|sliders|source-sign|command-line|osc
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -944,6 +944,100 @@ check_failure() {
   last_failure=$(cat "$work/fail.err")
   echo "$what: $last_failure"
   rm -f "$work/fail.out" "$work/fail.err"
+}
+
+# --- remote control over OSC ------------------------------------------------------------------------------------
+osc_peer="$(cd "$(dirname "$0")" && pwd)/osc_peer.py"
+free_udp_port() {
+  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+# Sends ADDRESS [TYPE VALUE]... to the session and checks the whole answer line.
+osc_answers() {
+  local expected=$1; shift
+  local answer
+  answer=$(python3 "$osc_peer" "$osc_port" "$@") || fail "no answer to $*"
+  [[ $answer == "$expected" ]] || fail "$* was answered '$answer', not '$expected'"
+}
+
+case_osc() {
+  command -v oscsend >/dev/null || fail "no oscsend (liblo-tools; scripts/setup.sh installs it)"
+  osc_port=$(free_udp_port)
+  start_live --size 320x180 --window 640x360 --hide-overlay --osc "$osc_port"
+  # A port alone listens on loopback only: the kernel's table of UDP sockets names 127.0.0.1, not 0.0.0.0.
+  local bound
+  bound=$(awk -v port="$(printf '%04X' "$osc_port")" '$2 ~ ":" port "$" { print $2 }' /proc/net/udp /proc/net/udp6)
+  [[ $bound == "0100007F:$(printf '%04X' "$osc_port")" ]] || fail "--osc $osc_port is bound to '$bound', not loopback"
+
+  # liblo's own sender, as any OSC program: the parameter by its declared name.
+  oscsend 127.0.0.1 "$osc_port" /morvanith/param/Smear f 0.8
+  wait_for 30 param_is Smear "v > 0.79 && v < 0.81" || fail "oscsend did not set Smear to 0.8"
+
+  # The answer comes back to the sender with what the command holds now; spaces written as '_', any case.
+  osc_answers "/morvanith/param/smear 0.25" /morvanith/param/smear d 0.25
+  wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "/morvanith/param/smear did not set Smear"
+  osc_answers "/morvanith/param/detail_keep 0.5" /morvanith/param/detail_keep f 0.5
+  wait_for 30 param_is "Detail Keep" "v > 0.49 && v < 0.51" || fail "detail_keep did not reach 'Detail Keep'"
+  # Without a value: a question, which changes nothing.
+  osc_answers "/morvanith/param/Smear 0.25" /morvanith/param/Smear
+  osc_answers "/morvanith/bpm 128" /morvanith/bpm i 128
+  wait_for 30 state_is bpm 128.000 || fail "/morvanith/bpm 128 did not set the tempo: $(state_line bpm)"
+  osc_answers "/morvanith/panel 0" /morvanith/panel F
+  wait_for 30 state_is panel hidden || fail "/morvanith/panel F did not hide the panel"
+
+  # Refused: the reason on /morvanith/error, nothing changed, and the session goes on.
+  osc_answers "/morvanith/error no command at /morvanith/nonsense" /morvanith/nonsense f 1
+  osc_answers "/morvanith/error /morvanith/param/Smear needs a finite number" /morvanith/param/Smear f inf
+  osc_answers "/morvanith/error 'param/Smear' needs a number" /morvanith/param/Smear s loud
+  settle
+  param_is Smear "v > 0.24 && v < 0.26" || fail "a refused message changed Smear"
+
+  # A recording, started and stopped from afar, is a file that plays.
+  osc_answers "/morvanith/record 1" /morvanith/record
+  wait_for 30 state_is recording 1 || fail "/morvanith/record did not start a take"
+  settle 10
+  osc_answers "/morvanith/error /morvanith/record takes one value, not 2" /morvanith/record T F
+  state_is recording 1 || fail "a refused /morvanith/record stopped the take"
+  osc_answers "/morvanith/record 0" /morvanith/record i 0
+  wait_for 60 state_is recording 0 || fail "/morvanith/record 0 did not stop the take"
+  local take count
+  take=$(ls "$work"/morvanith-live-*.mp4 2>/dev/null | head -n1)
+  [[ -n $take ]] || fail "no take from /morvanith/record"
+  count=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$take")
+  at_least "${count:-0}" 5 || fail "the take has ${count:-0} frames"
+
+  # Looks by bare name, in the folder of the session's look file; a name that reaches elsewhere is refused.
+  osc_answers "/morvanith/look/save session.look" /morvanith/look/save s warm.look
+  wait_for 30 test -s "$work/warm.look" || fail "/morvanith/look/save s warm.look saved nothing"
+  osc_answers "/morvanith/param/Smear 0.9" /morvanith/param/Smear f 0.9
+  local elsewhere="../$(basename "$work")"
+  osc_answers "/morvanith/error 'look/load' takes a bare file name (no folder, not starting with '.'), not '$elsewhere/warm.look'" \
+    /morvanith/look/load s "$elsewhere/warm.look"
+  osc_answers "/morvanith/error 'look/load' takes a bare file name (no folder, not starting with '.'), not '../x'" \
+    /morvanith/look/load s ../x
+  osc_answers "/morvanith/error 'look/save' takes a bare file name (no folder, not starting with '.'), not '$elsewhere/stolen.look'" \
+    /morvanith/look/save s "$elsewhere/stolen.look"
+  settle
+  param_is Smear "v > 0.89" || fail "a refused look/load changed Smear"
+  [[ ! -e $work/stolen.look ]] || fail "a look/save with a folder wrote $work/stolen.look"
+  osc_answers "/morvanith/look/load session.look" /morvanith/look/load s warm.look
+  wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "/morvanith/look/load s warm.look did not load it"
+
+  # A port that is taken, or no port at all: one line and exit status 1, no window.
+  local status=0
+  (cd "$work" && timeout 120 "$MORVANITH_LIVE" --size 320x180 --osc "127.0.0.1:$osc_port" \
+    >"$work/taken.out" 2>"$work/taken.err") || status=$?
+  [[ $status -eq 1 ]] || fail "a taken OSC port exited with $status: $(cat "$work/taken.err")"
+  [[ $(wc -l <"$work/taken.err") -eq 1 ]] && grep -q "cannot listen for OSC on 127.0.0.1:$osc_port" "$work/taken.err" ||
+    fail "a taken OSC port said: $(cat "$work/taken.err")"
+  status=0
+  (cd "$work" && timeout 120 "$MORVANITH_LIVE" --size 320x180 --osc 70000 >"$work/bad.out" 2>"$work/bad.err") ||
+    status=$?
+  [[ $status -eq 1 && $(wc -l <"$work/bad.err") -eq 1 ]] && grep -q "70000' is not a port number" "$work/bad.err" ||
+    fail "--osc 70000 exited with $status: $(cat "$work/bad.err")"
+
+  # The first session still runs and answers; SIGTERM ends it and its network thread cleanly.
+  osc_answers "/morvanith/bpm 128" /morvanith/bpm
+  stop_live
 }
 
 start_display

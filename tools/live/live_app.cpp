@@ -17,6 +17,7 @@
 #include "tools/live/output_window.h"
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
+#include "tools/live/osc_remote.h"
 #include "tools/live/soak_driver.h"
 #include "tools/live/window_size.h"
 #include "tools/live/sound_output.h"
@@ -174,9 +175,12 @@ private:
     double lastStateWrite_ = -1.0;
 
     std::unique_ptr<SoakDriver> soak_;
+    std::unique_ptr<OscRemote> osc_;
 };
 
 Session::~Session() {
+    // The network thread first: nothing may arrive for a session that is going.
+    osc_.reset();
     // A take in progress is abandoned, not kept half-written.
     controller_.reset();
     output_.reset();
@@ -212,6 +216,12 @@ int Session::run() {
         audioIn_ = std::make_unique<AudioInput>(options_.audioIn, options_.audioGain);
         if (const std::optional<std::string> failure = audioIn_->waitUntilHeard(3.0))
             throw toolkit::ToolError("--audio-in '" + options_.audioIn + "': " + *failure);
+    }
+    if (!options_.osc.empty()) {
+        std::string problem;
+        const std::optional<OscEndpoint> endpoint = parseOscEndpoint(options_.osc, problem);
+        if (!endpoint) throw toolkit::ToolError("--osc: " + problem);
+        osc_ = std::make_unique<OscRemote>(*endpoint);
     }
 
     // The picture at its own size, a small one scaled up to leave the panel room, and never beyond the screen.
@@ -385,6 +395,7 @@ void Session::frame() {
     for (const auto& [key, mods] : keys)
         if (const KeyBinding* binding = bindingFor(key, mods))
             controller_->commands().run(binding->command, {binding->number, std::nullopt});
+    if (osc_) osc_->runArrived(*controller_);
     followFullscreen();
     if (soak_)
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },

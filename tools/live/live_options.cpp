@@ -122,6 +122,10 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                    "Run SECONDS changing parameters and styles by itself, sampling memory and GL objects")
         ->check(toolkit::numberAbove(0));
     app.add_option("--soak-log", options.soakLog, "Write the soak's samples to FILE");
+    app.add_option("--osc", options.osc,
+                   "Take remote control over OSC (UDP) on PORT, on loopback only (127.0.0.1); ADDRESS:PORT "
+                   "listens there instead, e.g. 0.0.0.0:9000 on every interface, for a phone or tablet")
+        ->type_name("[ADDRESS:]PORT");
 
     try {
         app.parse(argc, argv);

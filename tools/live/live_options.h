@@ -39,6 +39,7 @@ struct LiveOptions {
     std::string soakLog;
     bool listParameters = false;  // print the plug-in's parameters and exit, with no window
     bool json = false;            // ... as JSON
+    std::string osc;          // PORT or ADDRESS:PORT to take OSC messages on; empty: no remote control
 };
 
 // "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).
