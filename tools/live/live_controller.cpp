@@ -74,6 +74,8 @@ void LiveController::addActions() {
     commands_.add({"look/load", "load a look (the look file, or the file given)", CommandArgument::OptionalText,
                    [this](const CommandInput& input) { loadLook(input.text.value_or(lookPath_)); },
                    [this] { return lookPath_; }});
+    commands_.add(switchCommand("midi/learn", "map the next MIDI control to the control last touched on the panel",
+                                midiLearning_));
     commands_.add({"quit", "end the session", CommandArgument::None,
                    [this](const CommandInput&) { quitRequested_ = true; }, {}});
 }

@@ -119,6 +119,12 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                    "Run SECONDS changing parameters and styles by itself, sampling memory and GL objects")
         ->check(toolkit::numberAbove(0));
     app.add_option("--soak-log", options.soakLog, "Write the soak's samples to FILE");
+    std::string midiIn;
+    app.add_option("--midi-in", midiIn,
+                   "Take MIDI (through JACK when a JACK server runs, else ALSA) from the source whose name holds "
+                   "PORT, or without PORT on a port of its own (morvanith-live:midi_in) for others to connect to; "
+                   "mappings in midi.map beside the look file, M learns one, the clock sets the BPM")
+        ->expected(0, 1);
 
     try {
         app.parse(argc, argv);
@@ -147,6 +153,7 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                 options.outputMonitor = std::stoi(outputWindow);
             }
         }
+        if (app.count("--midi-in") > 0) options.midiIn = midiIn;
         if (options.fullscreen && *options.fullscreen < 0)
             throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");
     } catch (const CLI::CallForHelp& help) {

@@ -36,6 +36,7 @@ struct LiveOptions {
     std::string stateFile;    // the values read back from the plug-in, kept up to date, for scripts
     double soakSeconds = 0.0; // drive parameters and styles by itself and sample memory and GL objects
     std::string soakLog;
+    std::optional<std::string> midiIn;  // a MIDI source's name (a part of it); empty: a port of our own
 };
 
 // "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).
