@@ -280,15 +280,22 @@ TEST(LiveMidiClock, TheTempoOfASteadyClockHoldsWithinHalfABpmThroughItsJitter) {
     struct Case {
         double bpm;
         double jitter;  // seconds
+        int stalls;     // every 20th tick held back: it and the next 5 arrive together, 6 ticks late
     };
-    const Case cases[] = {{128.0, 0.0}, {128.0, 0.003}, {90.0, 0.003}, {174.0, 0.002}, {60.0, 0.005}};
+    const Case cases[] = {{128.0, 0.0, 0}, {128.0, 0.003, 0}, {90.0, 0.003, 0}, {174.0, 0.002, 0},
+                          {60.0, 0.005, 0},  {128.0, 0.003, 1}, {90.0, 0.0, 1}};
     for (const Case& c : cases) {
         live::MidiClock clock;
         std::vector<double> reports;
-        for (double at : ticks(c.bpm, 10.0, 24 * 16, c.jitter))
-            if (std::optional<double> bpm = clock.tick(at)) reports.push_back(*bpm);
+        std::vector<double> at = ticks(c.bpm, 10.0, 24 * 16, c.jitter);
+        if (c.stalls)
+            for (size_t held = 0; held + 6 < at.size(); held += 20)
+                for (size_t i = held; i < held + 6; ++i) at[i] = at[held + 6];
+        for (double tick : at)
+            if (std::optional<double> bpm = clock.tick(tick)) reports.push_back(*bpm);
         ASSERT_EQ(reports.size(), 15u) << c.bpm << ": one tempo a beat after the first";
-        for (double bpm : reports) EXPECT_NEAR(bpm, c.bpm, 0.5) << c.bpm << " BPM with jitter " << c.jitter;
+        for (double bpm : reports)
+            EXPECT_NEAR(bpm, c.bpm, 0.5) << c.bpm << " BPM with jitter " << c.jitter << (c.stalls ? " and stalls" : "");
     }
 }
 

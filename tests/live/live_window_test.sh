@@ -704,8 +704,9 @@ start_jack() {
   command -v jackd >/dev/null || { echo "SKIP ($case_name): no jackd (scripts/setup.sh installs jackd2)"; exit 77; }
   export JACK_DEFAULT_SERVER="morvanith-live-test-$$"
   export JACK_NO_START_SERVER=1
-  # Short periods: MIDI leaves and arrives once a period, and the clock's tempo is measured from its arrivals.
-  jackd --no-realtime -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
+  # In step with its clients (--sync, a long --timeout): a client late on a loaded machine delays a period
+  # rather than losing the MIDI it had queued.
+  jackd --sync --timeout 5000 --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
   if ! wait_for 30 jack_lsp; then
     if ! kill -0 "$jack_pid" 2>/dev/null; then
@@ -729,7 +730,7 @@ case_midi() {
 
   # Mappings from the file beside the look; a line that is not one is reported and skipped.
   mkdir "$work/show"
-  printf 'Level = 0.5\n' >"$work/show/start.look"
+  printf 'Smear = 0.5\n' >"$work/show/start.look"
   printf '# pads and knobs\ncc 1 21 = param/Flow\nthis is not a mapping\n' >"$work/show/midi.map"
   start_live --size 320x180 --midi-in --look show/start.look
   grep -q "MIDI in: JACK port $port" "$work/live.out" || fail "no JACK port announced: $(cat "$work/live.out")"
@@ -743,16 +744,16 @@ case_midi() {
   # MIDI learn by hand: the toggle, then the slider to map, then the knob.
   locate "MIDI learn"
   click_at $((wx + 8)) $((wy + wh / 2))
-  drag_slider Level 0.5 0.6
+  drag_slider Smear 0.5 0.6
   midi_send "$port" cc 3 22 40
-  wait_for 30 grep -q "MIDI CC 22 on channel 3 → Level" "$work/live.out" || fail "learning announced no mapping"
-  wait_for 30 grep -qx "cc 3 22 = param/Level" "$work/show/midi.map" ||
+  wait_for 30 grep -q "MIDI CC 22 on channel 3 → Smear" "$work/live.out" || fail "learning announced no mapping"
+  wait_for 30 grep -qx "cc 3 22 = param/Smear" "$work/show/midi.map" ||
     fail "midi.map does not hold the learnt mapping: $(cat "$work/show/midi.map")"
   grep -qx "cc 1 21 = param/Flow" "$work/show/midi.map" || fail "midi.map lost the mapping it had"
   midi_send "$port" cc 3 22 127
-  wait_for 30 param_is Level "v >= 0.99" || fail "the learnt CC did not move Level ($(param Level))"
+  wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
   midi_send "$port" cc 3 22 0
-  wait_for 30 param_is Level "v <= 0.01" || fail "the learnt CC did not move Level down ($(param Level))"
+  wait_for 30 param_is Smear "v <= 0.01" || fail "the learnt CC did not move Smear down ($(param Smear))"
 
   # A steady clock at 128 BPM.
   bpm_is "v == 120" || fail "the session does not start at 120 BPM"

@@ -1,24 +1,27 @@
 #include "tools/live/midi_clock.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace live {
 namespace {
 
 constexpr size_t kTicksKept = 2 * MidiClock::kTicksPerBeat + 1;
 
-// The slope of the least-squares line through (i, ticks[i]): seconds per tick.
+// Seconds per tick: the median of the slopes between ticks at least half a beat apart (Theil-Sen). A sender or
+// a sound server that stalls delivers a run of ticks late and then bunched; those are a minority of the pairs,
+// so the median keeps to the clock's own pace, where a mean or a least-squares line would follow them.
 double secondsPerTick(const std::deque<double>& ticks) {
-    const double n = static_cast<double>(ticks.size());
-    const double meanIndex = (n - 1.0) / 2.0;
-    double meanTime = 0.0;
-    for (double t : ticks) meanTime += t;
-    meanTime /= n;
-    double covariance = 0.0, variance = 0.0;
-    for (size_t i = 0; i < ticks.size(); ++i) {
-        const double di = static_cast<double>(i) - meanIndex;
-        covariance += di * (ticks[i] - meanTime);
-        variance += di * di;
-    }
-    return covariance / variance;
+    constexpr size_t kShortestSpan = MidiClock::kTicksPerBeat / 2;
+    std::vector<double> slopes;
+    slopes.reserve(ticks.size() * ticks.size() / 2);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        for (size_t j = i + kShortestSpan; j < ticks.size(); ++j)
+            slopes.push_back((ticks[j] - ticks[i]) / static_cast<double>(j - i));
+    if (slopes.empty()) return 0.0;
+    const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    return *middle;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tempo of a MIDI clock: 24 ticks a quarter note. A beat's worth of ticks gives a first tempo; after that
-// the tempo is the straight line fitted through the last two beats' ticks, once a beat, so that the jitter
-// of single ticks (a sender's timer, a sound server's periods) averages out instead of moving the BPM.
+// the tempo comes from the last two beats' ticks, once a beat, robustly, so that the jitter of single ticks (a
+// sender's timer, a sound server's periods, a stall) does not move the BPM.
 #pragma once
 
 #include <deque>

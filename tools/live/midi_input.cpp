@@ -74,7 +74,8 @@ MidiInput::MidiInput(const std::string& source) {
                                          (names.empty() ? std::string("there are none") : "there are: " + names) +
                                          ")");
         }
-        if (!input_->isPortOpen())
+        // A port of our own never counts as open to RtMidi; its failure shows only through the error callback.
+        if (!failure_.empty() || (!source.empty() && !input_->isPortOpen()))
             throw toolkit::ToolError("--midi-in: " + (failure_.empty() ? "cannot open " + description_ : failure_));
     } catch (const RtMidiError& failure) {
         throw toolkit::ToolError("--midi-in: " + failure.getMessage());
