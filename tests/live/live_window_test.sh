@@ -19,6 +19,7 @@ state="$work/state.txt"
 small_mount=""
 cleanup() {
   if [[ -n $live_pid ]]; then kill "$live_pid" 2>/dev/null || true; wait "$live_pid" 2>/dev/null || true; fi
+  if [[ -n ${sender_pid:-} ]]; then kill "$sender_pid" 2>/dev/null || true; wait "$sender_pid" 2>/dev/null || true; fi
   if [[ -n ${jack_pid:-} ]]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
   if [[ -n $small_mount ]]; then umount "$small_mount" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
@@ -706,7 +707,7 @@ start_jack() {
   export JACK_NO_START_SERVER=1
   # In step with its clients (--sync, a long --timeout): a client late on a loaded machine delays a period
   # rather than losing the MIDI it had queued.
-  jackd --sync --timeout 5000 --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd --sync --timeout 5000 --no-realtime -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
   if ! wait_for 30 jack_lsp; then
     if ! kill -0 "$jack_pid" 2>/dev/null; then
@@ -757,9 +758,20 @@ case_midi() {
 
   # A steady clock at 128 BPM.
   bpm_is "v == 120" || fail "the session does not start at 120 BPM"
-  midi_send "$port" start clock 128 8
+  midi_send "$port" start clock 128 10
   wait_for 30 bpm_is "v >= 127.5 && v <= 128.5" || fail "the clock did not set 128 BPM (bpm=$(state_line bpm))"
   stop_live
+
+  # Connected to a source by a part of its name: a sender's own port, sending until it is stopped.
+  "$LIVE_MIDI_SEND" --repeat 120 --virtual pads cc 1 21 64 sleep 0.2 >"$work/sender.log" 2>&1 &
+  sender_pid=$!
+  start_live --size 320x180 --midi-in send:pad --look show/start.look
+  grep -q "MIDI in: JACK source midi_send:pads" "$work/live.out" || fail "not connected to the sender: $(cat "$work/live.out")"
+  wait_for 30 param_is Flow "v > 0.5 && v < 0.51" || fail "CC 21 = 64 from the source did not reach Flow ($(param Flow))"
+  stop_live
+  kill "$sender_pid"
+  wait "$sender_pid" 2>/dev/null || true
+  sender_pid=""
 }
 
 start_display

@@ -6,7 +6,7 @@
 namespace live {
 namespace {
 
-constexpr size_t kTicksKept = 2 * MidiClock::kTicksPerBeat + 1;
+constexpr size_t kTicksKept = MidiClock::kBeatsMeasured * MidiClock::kTicksPerBeat + 1;
 
 // Seconds per tick: the median of the slopes between ticks at least half a beat apart (Theil-Sen). A sender or
 // a sound server that stalls delivers a run of ticks late and then bunched; those are a minority of the pairs,
