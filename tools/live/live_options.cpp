@@ -124,7 +124,8 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                    "Take MIDI (through JACK when a JACK server runs, else ALSA) from the source whose name holds "
                    "PORT, or without PORT on a port of its own (morvanith-live:midi_in) for others to connect to; "
                    "mappings in midi.map beside the look file, M learns one, the clock sets the BPM")
-        ->expected(0, 1);
+        ->expected(0, 1)
+        ->type_name("[PORT]");
 
     try {
         app.parse(argc, argv);
