@@ -13,6 +13,7 @@ packages=(
   libglfw3-dev libimgui-dev libx11-dev          # morvanith-live: window, panel, and the tests' close request
   liblo-dev                                     # morvanith-live: remote control over OSC
   patchelf zip                                  # packages: the .tar.gz's run paths, the Windows zip
+  librtmidi-dev                                 # morvanith-live: MIDI in (JACK and ALSA back-ends)
 )
 if [[ ${1:-} != build ]]; then
   packages+=(
@@ -20,6 +21,7 @@ if [[ ${1:-} != build ]]; then
     ffmpeg                                        # the tools' decoding and encoding, run by the tests
     xvfb xdotool x11-apps imagemagick             # morvanith-live's tests: a display, input events, screenshots
     liblo-tools                                   # morvanith-live's tests: OSC messages from outside (oscsend)
+    jackd2                                        # morvanith-live's MIDI tests: real ports on a dummy JACK server
   )
 fi
 
@@ -33,6 +35,8 @@ if ((${#missing[@]})); then
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks whether to allow realtime priority; answer it beforehand so a clean machine never waits on a prompt.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
   $sudo apt-get update -qq
   # --no-upgrade: never move the Mesa already on the machine as a side effect.
   $sudo apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}"

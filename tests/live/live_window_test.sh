@@ -2,7 +2,7 @@
 # morvanith-live as a person uses it: the real program in a real window under Xvfb, driven with real input
 # events (xdotool) and looked at through screenshots (ImageMagick). One case per run:
 #   live_window_test.sh paint|controls|plugin-file|more-controls|keys|looks|bank|video|exit|takes|full-disk|resize|
-#                       slow-effect|snapshot|output-window|sliders|source-sign|command-line|osc
+#                       slow-effect|snapshot|output-window|sliders|source-sign|command-line|osc|midi
 # The program keeps --state-file up to date with the values it reads back from the plug-in and with where its
 # controls are, so the test can point at a slider and check what the plug-in now holds.
 # Needs MORVANITH_LIVE, MORVANITH_PLUGIN and LIVE_CLOSE_WINDOW; MORVANITH_RENDER (looks), LIVE_PROBE_PLUGIN
@@ -20,6 +20,8 @@ state="$work/state.txt"
 small_mount=""
 cleanup() {
   if [[ -n $live_pid ]]; then kill "$live_pid" 2>/dev/null || true; wait "$live_pid" 2>/dev/null || true; fi
+  if [[ -n ${sender_pid:-} ]]; then kill "$sender_pid" 2>/dev/null || true; wait "$sender_pid" 2>/dev/null || true; fi
+  if [[ -n ${jack_pid:-} ]]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
   if [[ -n $small_mount ]]; then umount "$small_mount" 2>/dev/null || true; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   # LIVE_TEST_KEEP=DIR keeps the screenshots and logs of a run, for a person to look at.
@@ -1038,6 +1040,90 @@ case_osc() {
   # The first session still runs and answers; SIGTERM ends it and its network thread cleanly.
   osc_answers "/morvanith/bpm 128" /morvanith/bpm
   stop_live
+# A JACK server of this run's own (a unique name, so parallel runs do not meet) on its dummy driver: real MIDI
+# ports without sound hardware. Skips (77) where jackd cannot run at all.
+start_jack() {
+  command -v jackd >/dev/null || { echo "SKIP ($case_name): no jackd (scripts/setup.sh installs jackd2)"; exit 77; }
+  export JACK_DEFAULT_SERVER="morvanith-live-test-$$"
+  export JACK_NO_START_SERVER=1
+  # In step with its clients (--sync, a long --timeout): a client late on a loaded machine delays a period
+  # rather than losing the MIDI it had queued.
+  jackd --sync --timeout 5000 --no-realtime -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  if ! wait_for 30 jack_lsp; then
+    if ! kill -0 "$jack_pid" 2>/dev/null; then
+      echo "SKIP ($case_name): jackd could not start: $(tail -n 3 "$work/jackd.log" | tr '\n' ' ')"
+      exit 77
+    fi
+    fail "the JACK server did not answer: $(cat "$work/jackd.log")"
+  fi
+}
+
+# A JACK client that misses the server's deadline on a loaded machine is shut out; sending again is harmless
+# (the same controls with the same values, a clock from its start).
+midi_send() {
+  local try
+  for try in 1 2 3; do
+    timeout 60 "$LIVE_MIDI_SEND" "$@" && return 0
+    sleep 1
+  done
+  fail "midi_send $* failed"
+}
+bpm_is() { awk -v v="$(state_line bpm)" "BEGIN { exit !($1) }"; }
+
+case_midi() {
+  : "${LIVE_MIDI_SEND:?}"
+  start_jack
+  local port=morvanith-live:midi_in
+  # A source that is not there: refused at the start in one line.
+  check_failure "--midi-in with no such source" --midi-in no-such-source --quit-after 5
+  [[ $last_failure == *"no-such-source"* ]] || fail "the refusal does not name the source: $last_failure"
+
+  # Mappings from the file beside the look; a line that is not one is reported and skipped.
+  mkdir "$work/show"
+  printf 'Smear = 0.5\n' >"$work/show/start.look"
+  printf '# pads and knobs\ncc 1 21 = param/Flow\nthis is not a mapping\n' >"$work/show/midi.map"
+  start_live --size 320x180 --midi-in --look show/start.look
+  grep -q "MIDI in: JACK port $port" "$work/live.out" || fail "no JACK port announced: $(cat "$work/live.out")"
+  grep -q "midi.map: skipped line 3" "$work/live.err" || fail "the malformed line was not reported"
+  wait_for 30 param_is Flow "v == 0.45" || fail "Flow does not start at its default"
+  midi_send "$port" cc 1 21 127
+  wait_for 30 param_is Flow "v >= 0.99" || fail "CC 21 = 127 did not move Flow to its top ($(param Flow))"
+  midi_send "$port" cc 1 21 0
+  wait_for 30 param_is Flow "v <= 0.01" || fail "CC 21 = 0 did not move Flow to its bottom ($(param Flow))"
+
+  # MIDI learn by hand: the toggle, then the slider to map, then the knob.
+  locate "MIDI learn"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  drag_slider Smear 0.5 0.6
+  midi_send "$port" cc 3 22 40
+  wait_for 30 grep -q "MIDI CC 22 on channel 3 → Smear" "$work/live.out" || fail "learning announced no mapping"
+  wait_for 30 grep -qx "cc 3 22 = param/Smear" "$work/show/midi.map" ||
+    fail "midi.map does not hold the learnt mapping: $(cat "$work/show/midi.map")"
+  grep -qx "cc 1 21 = param/Flow" "$work/show/midi.map" || fail "midi.map lost the mapping it had"
+  midi_send "$port" cc 3 22 127
+  wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
+  midi_send "$port" cc 3 22 0
+  wait_for 30 param_is Smear "v <= 0.01" || fail "the learnt CC did not move Smear down ($(param Smear))"
+
+  # A steady clock at 128 BPM.
+  bpm_is "v == 120" || fail "the session does not start at 120 BPM"
+  # The estimate's steadiness (within 0.5 BPM) is the unit test's; a JACK server without realtime priority on a
+  # loaded machine hands the ticks over in uneven bunches, so here the tempo need only be the clock's.
+  midi_send "$port" start clock 128 10
+  wait_for 30 bpm_is "v >= 126.5 && v <= 129.5" || fail "the clock did not set 128 BPM (bpm=$(state_line bpm))"
+  stop_live
+
+  # Connected to a source by a part of its name: a sender's own port, sending until it is stopped.
+  "$LIVE_MIDI_SEND" --repeat 120 --virtual pads cc 1 21 64 sleep 0.2 >"$work/sender.log" 2>&1 &
+  sender_pid=$!
+  start_live --size 320x180 --midi-in send:pad --look show/start.look
+  grep -q "MIDI in: JACK source midi_send:pads" "$work/live.out" || fail "not connected to the sender: $(cat "$work/live.out")"
+  wait_for 30 param_is Flow "v > 0.5 && v < 0.51" || fail "CC 21 = 64 from the source did not reach Flow ($(param Flow))"
+  stop_live
+  kill "$sender_pid"
+  wait "$sender_pid" 2>/dev/null || true
+  sender_pid=""
 }
 
 start_display

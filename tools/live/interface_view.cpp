@@ -55,23 +55,32 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
                            static_cast<int>(max.y - min.y)});
     };
     const CommandTable& commands = controller.commands();
+    // The session's own controls are targets for MIDI learn too.
+    const auto touched = [&](const char* command) {
+        if (ImGui::IsItemActivated()) controller.touchedOnPanel(command);
+    };
 
     float bpm = static_cast<float>(controller.bpm());
     if (ImGui::InputFloat("BPM", &bpm, 1.0f, 10.0f, "%.1f", ImGuiInputTextFlags_EnterReturnsTrue))
         commands.run("bpm", {bpm, std::nullopt});
     place("BPM");
+    touched("bpm");
     ImGui::SameLine();
     if (ImGui::Button("Tap")) commands.run("tap");
     place("Tap");
+    touched("tap");
     if (ImGui::Button(controller.recording() ? "Stop recording" : "Record")) commands.run("record");
     place("Record");
+    touched("record");
     ImGui::SameLine();
     if (ImGui::Button("Snapshot")) commands.run("snapshot");
     place("Snapshot");
+    touched("snapshot");
     ImGui::SameLine();
     bool source = controller.showingSource();
     if (ImGui::Checkbox("Source", &source)) commands.run("source", {source ? 1.0f : 0.0f, std::nullopt});
     place("Source");
+    touched("source");
 
     char look[512];
     std::snprintf(look, sizeof look, "%s", controller.lookPath().c_str());
@@ -82,6 +91,11 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
     ImGui::SameLine();
     if (ImGui::Button("Load look")) commands.run("look/load");
     place("Load look");
+    touched("look/load");
+    ImGui::SameLine();
+    bool learning = controller.midiLearning();
+    if (ImGui::Checkbox("MIDI learn", &learning)) commands.run("midi/learn", {learning ? 1.0f : 0.0f, std::nullopt});
+    place("MIDI learn");
     ImGui::Separator();
     drawLooks(controller, place);
     ImGui::Separator();

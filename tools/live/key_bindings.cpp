@@ -18,6 +18,7 @@ const std::vector<KeyBinding>& keyBindings() {
             {GLFW_KEY_R, false, "R", "record", std::nullopt, "record on/off"},
             {GLFW_KEY_S, false, "S", "snapshot", std::nullopt, "snapshot PNG"},
             {GLFW_KEY_B, false, "B", "source", std::nullopt, "show the source"},
+            {GLFW_KEY_M, false, "M", "midi/learn", std::nullopt, "MIDI learn on/off"},
             {GLFW_KEY_S, true, "Ctrl+S", "look/save", std::nullopt, "save look"},
             {GLFW_KEY_L, true, "Ctrl+L", "look/load", std::nullopt, "load look"},
             {GLFW_KEY_Q, true, "Ctrl+Q", "quit", std::nullopt, "quit"},

@@ -18,6 +18,8 @@
 #include "tools/live/live_state.h"
 #include "tools/live/look_mapping.h"
 #include "tools/live/osc_remote.h"
+#include "tools/live/midi_input.h"
+#include "tools/live/midi_router.h"
 #include "tools/live/soak_driver.h"
 #include "tools/live/window_size.h"
 #include "tools/live/sound_output.h"
@@ -145,6 +147,8 @@ private:
     };
     std::shared_ptr<PluginMessages> pluginMessages_ = std::make_shared<PluginMessages>();
     std::unique_ptr<AudioInput> audioIn_;
+    std::unique_ptr<MidiInput> midiIn_;
+    std::unique_ptr<MidiRouter> midiRouter_;
     // The plug-in's newest picture in the window's context, and a framebuffer to copy it from.
     GLuint picture_ = 0;
     GLuint pictureFramebuffer_ = 0;
@@ -182,6 +186,7 @@ Session::~Session() {
     // The network thread first: nothing may arrive for a session that is going.
     osc_.reset();
     // A take in progress is abandoned, not kept half-written.
+    midiRouter_.reset();
     controller_.reset();
     output_.reset();
     if (pictureFramebuffer_) glDeleteFramebuffers(1, &pictureFramebuffer_);
@@ -189,6 +194,7 @@ Session::~Session() {
     // The effect thread frees the plug-in's instance and its GL objects in its own context; the window's last.
     effect_.reset();
     audioIn_.reset();
+    midiIn_.reset();
     view_.reset();
     window_.reset();
 }
@@ -212,6 +218,7 @@ int Session::run() {
         confirmRecordingOverwrite(options_.record, options_.overwrite);
     }
     if (options_.playSound) checkSoundOutput();
+    if (options_.midiIn) midiIn_ = std::make_unique<MidiInput>(*options_.midiIn);
     if (!options_.audioIn.empty()) {
         audioIn_ = std::make_unique<AudioInput>(options_.audioIn, options_.audioGain);
         if (const std::optional<std::string> failure = audioIn_->waitUntilHeard(3.0))
@@ -253,6 +260,10 @@ int Session::run() {
     followFullscreen();
     if (options_.soakSeconds > 0) soak_ = std::make_unique<SoakDriver>(plugin_->parameters, options_.soakLog);
     if (audioIn_) effect_->setAudioInput(audioIn_.get());
+    if (midiIn_) {
+        midiRouter_ = std::make_unique<MidiRouter>(*controller_, parameters);
+        controller_->notify("MIDI in: " + midiIn_->description());
+    }
 
     // Choices go in after the plug-in's first frame, as a user's would.
     while (!haveFrame_ && !gStopRequested) {
@@ -396,6 +407,8 @@ void Session::frame() {
         if (const KeyBinding* binding = bindingFor(key, mods))
             controller_->commands().run(binding->command, {binding->number, std::nullopt});
     if (osc_) osc_->runArrived(*controller_);
+    if (midiIn_)
+        for (const MidiEvent& event : midiIn_->take()) midiRouter_->handle(event);
     followFullscreen();
     if (soak_)
         soak_->step(seconds, [&](FFUInt32 index, float value) { controller_->setParameter(index, value); },

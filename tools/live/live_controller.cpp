@@ -104,6 +104,8 @@ void LiveController::addActions() {
                        fadeInBeats_ = true;
                    },
                    [this] { return formatted("%.2f", fadeSeconds() * bpm_ / 60.0); }});
+    commands_.add(switchCommand("midi/learn", "map the next MIDI control to the control last touched on the panel",
+                                midiLearning_));
     commands_.add({"quit", "end the session", CommandArgument::None,
                    [this](const CommandInput&) { quitRequested_ = true; }, {}});
 }

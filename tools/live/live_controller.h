@@ -55,6 +55,11 @@ public:
     double bpm() const { return bpm_; }
     double downbeat() const { return downbeat_; }
     const std::string& lookPath() const { return lookPath_; }
+    // While on, the next MIDI control that arrives is mapped to the command the panel last ran.
+    bool midiLearning() const { return midiLearning_; }
+    // The panel says which command a widget the user touched runs ("param/Flow", "tap"): the target of MIDI learn.
+    void touchedOnPanel(std::string command) { lastTouched_ = std::move(command); }
+    const std::string& lastTouched() const { return lastTouched_; }
 
     // --- parameters: every change from the panel, a key or a remote goes through these ---
     void setParameter(FFUInt32 index, float value);
@@ -133,6 +138,8 @@ private:
     bool fullscreenWanted_ = false;
     bool quitRequested_ = false;
     bool snapshotRequested_ = false;
+    bool midiLearning_ = false;
+    std::string lastTouched_;
     double bpm_ = 120.0;
     double downbeat_ = 0.0;
     TapTempo tapTempo_;

@@ -126,6 +126,13 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                    "Take remote control over OSC (UDP) on PORT, on loopback only (127.0.0.1); ADDRESS:PORT "
                    "listens there instead, e.g. 0.0.0.0:9000 on every interface, for a phone or tablet")
         ->type_name("[ADDRESS:]PORT");
+    std::string midiIn;
+    app.add_option("--midi-in", midiIn,
+                   "Take MIDI (through JACK when a JACK server runs, else ALSA) from the source whose name holds "
+                   "PORT, or without PORT on a port of its own (morvanith-live:midi_in) for others to connect to; "
+                   "mappings in midi.map beside the look file, M learns one, the clock sets the BPM")
+        ->expected(0, 1)
+        ->type_name("[PORT]");
 
     try {
         app.parse(argc, argv);
@@ -154,6 +161,7 @@ std::optional<int> parseOptions(int argc, char** argv, LiveOptions& options) {
                 options.outputMonitor = std::stoi(outputWindow);
             }
         }
+        if (app.count("--midi-in") > 0) options.midiIn = midiIn;
         if (options.fullscreen && *options.fullscreen < 0)
             throw CLI::ValidationError("--fullscreen", "needs a monitor number from 0");
     } catch (const CLI::CallForHelp& help) {

@@ -40,6 +40,7 @@ struct LiveOptions {
     bool listParameters = false;  // print the plug-in's parameters and exit, with no window
     bool json = false;            // ... as JSON
     std::string osc;          // PORT or ADDRESS:PORT to take OSC messages on; empty: no remote control
+    std::optional<std::string> midiIn;  // a MIDI source's name (a part of it); empty: a port of our own
 };
 
 // "WIDTHxHEIGHT" with both from 16 to 8192 and even (video encoders want even sizes).

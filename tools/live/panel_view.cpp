@@ -75,8 +75,10 @@ void PanelView::drawControl(const ParameterMirror& host, LiveController& control
         const char* shown = control.choices.empty() ? "" : control.choices[current].name.c_str();
         if (ImGui::BeginCombo(label, shown)) {
             for (size_t i = 0; i < control.choices.size(); ++i) {
-                if (ImGui::Selectable(control.choices[i].name.c_str(), i == current) && i != current)
-                    controller.setParameter(index, control.choices[i].value);
+                if (ImGui::Selectable(control.choices[i].name.c_str(), i == current)) {
+                    controller.touchedOnPanel("param/" + host.records()[index].name);
+                    if (i != current) controller.setParameter(index, control.choices[i].value);
+                }
                 places.push_back(lastItem(control.label + "/" + control.choices[i].name));
             }
             ImGui::EndCombo();
@@ -135,6 +137,9 @@ void PanelView::drawControl(const ParameterMirror& host, LiveController& control
         break;
     }
     }
+    // What MIDI learn maps: the control the user last took hold of, whether or not its value changed yet.
+    if (ImGui::IsItemActivated() && index < host.records().size())
+        controller.touchedOnPanel("param/" + host.records()[index].name);
     places.push_back(lastItem(control.label));
     ImGui::PopID();
 }
