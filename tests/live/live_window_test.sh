@@ -1040,6 +1040,8 @@ case_osc() {
   # The first session still runs and answers; SIGTERM ends it and its network thread cleanly.
   osc_answers "/morvanith/bpm 128" /morvanith/bpm
   stop_live
+}
+
 # A JACK server of this run's own (a unique name, so parallel runs do not meet) on its dummy driver: real MIDI
 # ports without sound hardware. Skips (77) where jackd cannot run at all.
 start_jack() {
