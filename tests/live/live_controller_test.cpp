@@ -1,5 +1,6 @@
 // The live session's controller without a window: the command table that keys, the panel and remote control
 // share, and what its commands do to a plug-in's parameters, the switches, the tempo, looks and notices.
+#include "tests/live/parameter_record_fixture.h"
 #include "toolkit/look_file.h"
 #include "tools/live/command_table.h"
 #include "tools/live/key_bindings.h"
@@ -26,15 +27,7 @@ using live::CommandInput;
 
 ParameterRecord record(FFUInt32 index, const std::string& name, FFUInt32 type, float defaultValue, float minimum,
                        float maximum) {
-    ParameterRecord r;
-    r.index = index;
-    r.name = name;
-    r.type = type;
-    r.group = "";
-    r.defaultFloat = defaultValue;
-    r.range = RangeStruct{minimum, maximum};
-    r.visibility = 1;
-    return r;
+    return live_test::parameterRecord(index, name, type, defaultValue, minimum, maximum);
 }
 
 std::vector<ParameterRecord> parameters() {

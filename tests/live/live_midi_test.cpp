@@ -1,5 +1,6 @@
 // MIDI in a live session without a device: messages to events, events to command values through the mappings,
 // the mappings' file, learning a mapping from the panel's last control, and the clock's tempo.
+#include "tests/live/parameter_record_fixture.h"
 #include "tools/live/live_controller.h"
 #include "tools/live/midi_clock.h"
 #include "tools/live/midi_event.h"
@@ -24,15 +25,7 @@ using live::MidiEvent;
 using live::MidiEventKind;
 
 ParameterRecord record(FFUInt32 index, const std::string& name, FFUInt32 type, float minimum, float maximum) {
-    ParameterRecord r;
-    r.index = index;
-    r.name = name;
-    r.type = type;
-    r.group = "";
-    r.defaultFloat = minimum;
-    r.range = RangeStruct{minimum, maximum};
-    r.visibility = 1;
-    return r;
+    return live_test::parameterRecord(index, name, type, minimum, minimum, maximum);
 }
 
 std::vector<ParameterRecord> parameters() {
