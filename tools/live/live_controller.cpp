@@ -252,9 +252,17 @@ void LiveController::advance() {
         // A choice that changes goes in before the frame and the values after it, as when a look is loaded,
         // so that a style's preset cannot overwrite them.
         const SettingsPlan plan = planSettings(fade_->step(now, parameters_.records()));
-        apply(plan.now);
-        if (!plan.now.empty()) pendingAfterWrite_ = parameters_.writesMade();
-        pendingSettings_.insert(pendingSettings_.end(), plan.afterNextFrame.begin(), plan.afterNextFrame.end());
+        if (!plan.afterNextFrame.empty()) {
+            apply(plan.now);
+            pendingAfterWrite_ = parameters_.writesMade();
+            pendingSettings_.insert(pendingSettings_.end(), plan.afterNextFrame.begin(), plan.afterNextFrame.end());
+        } else if (!pendingSettings_.empty()) {
+            // Values still wait behind a choice for a frame that has seen it: these go after them, in order, or
+            // the older would land last.
+            pendingSettings_.insert(pendingSettings_.end(), plan.now.begin(), plan.now.end());
+        } else {
+            apply(plan.now);
+        }
         if (fade_->finished()) {
             const std::vector<toolkit::ParameterSetting> arrived = fade_->target();
             fade_.reset();

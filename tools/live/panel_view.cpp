@@ -163,6 +163,9 @@ WidgetPlace PanelView::drawSlider(const ParameterMirror& host, LiveController& c
                                : ImGui::SliderFloat("##value", &value, control.minimum, control.maximum, "%.6g",
                                                     flags);
     if (!wasTyping) ImGui::PopStyleColor();
+    // A slider taken hold of is what MIDI learn maps, as any other control.
+    if (ImGui::IsItemActivated() && index < host.records().size())
+        controller.touchedOnPanel("param/" + host.records()[index].name);
     const float chosen = whole ? static_cast<float>(wholeValue) : value;
     const bool typing = ImGui::TempInputIsActive(id);
     if (changed && typing) {
