@@ -46,4 +46,5 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 traffic=$!
 (cd "$tmp" && "$live" loop.mp4 --soak "$seconds" --soak-log "$tmp/soak.log" -p "Audio Flow=1" \
   --osc "127.0.0.1:$port" --looks "$tmp/looks") | tee "$tmp/out.txt" | grep -v "^morvanith-live: look "
+echo "crossfades started: $(grep -c "^morvanith-live: look .* in " "$tmp/out.txt" || true)"
 cat "$tmp/soak.log"
