@@ -450,7 +450,9 @@ case_bank() {
   printf 'Style = Smoke\nFlow = 0.9\n' >"$work/bank/2-second.look"
   printf 'Flow = 0.3\n\n[keys]\nFlow = 0:0.1, 12:0.9\n' >"$work/bank/3-keyed.look"
   printf 'Flow = 0.5\n' >"$work/bank/notes.txt"
-  start_live --size 320x180 --window 1280x960 --hide-overlay --looks "$work/bank"
+  # The fade's length is set over OSC: typing it into the panel's field loses keys on a loaded machine.
+  osc_port=$(free_udp_port)
+  start_live --size 320x180 --window 1280x960 --hide-overlay --looks "$work/bank" --osc "127.0.0.1:$osc_port"
   has_widget "look 1-first" && has_widget "look 3-keyed" || fail "the panel does not list the looks folder"
   has_widget "look notes" && fail "the panel lists a file that is not a look"
 
@@ -461,19 +463,9 @@ case_bank() {
   wait_for 30 param_is Style "v == 2" || fail "1 did not recall look 1's style"
   wait_for 30 param_is Flow "v == 0.2" || fail "1 did not recall look 1's Flow"
 
-  # An 8 s crossfade typed into the panel, then Shift+2: Flow glides while the style waits for the half-way
-  # point. The keys that start something timed are sent without waiting for frames: on a busy machine a few
-  # frames take seconds.
-  locate "Fade seconds"
-  click_at $((wx + ww / 4)) $((wy + wh / 2))
-  # Held across frames, as ImGui reads which keys are down once a frame.
-  xdotool keydown --window "$window" ctrl
-  hold a
-  xdotool keyup --window "$window" ctrl
-  xdotool type --window "$window" 8
-  press Return
-  # A click on the picture leaves the field, whose typing would otherwise take the keys.
-  click_at 900 500
+  # An 8 s crossfade, then Shift+2: Flow glides while the style waits for the half-way point. The key that
+  # starts something timed is sent without waiting for frames: on a busy machine a few frames take seconds.
+  osc_answers "/morvanith/fade/seconds 8" /morvanith/fade/seconds f 8
   xdotool key --window "$window" shift+2
   wait_for 30 grep -q "look 2-second in 8.00 s" "$work/live.out" || fail "Shift+2 started no 8 s fade: $(cat "$work/live.out")"
   wait_for_flow 30 "v > 0.21 && v < 0.5" || fail "no Flow between the looks in the fade's first half ($(param Flow))"
