@@ -196,6 +196,9 @@ void EffectThread::frame(LivePluginHost& host, FrameFeeder& feeder) {
             made.arrivalDelays.insert(made.arrivalDelays.begin(), newest_->arrivalDelays.begin(),
                                       newest_->arrivalDelays.end());
             made.writesLate += newest_->writesLate;
+            // A change of the plug-in's parameters (a name, a visibility, an option list) is sent once, with the
+            // frame after it: the window must not miss it for having missed that frame.
+            if (made.parameters.records.empty()) made.parameters.records = std::move(newest_->parameters.records);
             if (!made.objects) made.objects = newest_->objects;
             if (!made.sourceError) made.sourceError = newest_->sourceError;
             if (spare_.size() < kSparePictures) spare_.push_back(std::move(newest_->pixels));
