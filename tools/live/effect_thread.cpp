@@ -174,20 +174,17 @@ void EffectThread::frame(LivePluginHost& host, FrameFeeder& feeder) {
 
     const bool source = (controls.showSource || !result.ok) && host.takesInput();
     made.pixels.resize(static_cast<size_t>(width_) * height_ * 4);
-    GLint pack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    // The context is this thread's own: nothing else reads its pack state, so it is set, not kept.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source ? host.inputFramebuffer() : host.outputFramebuffer());
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, made.pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
 
     made.parameters = readback(host);
     if (controls.countObjects && seconds - lastObjectCount_ >= kObjectCountEvery) {
         made.objects = countGLObjects();
         lastObjectCount_ = seconds;
     }
-    made.number = ++number_;
 
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -36,7 +36,6 @@ struct EffectControls {
 
 // One finished effect frame, as the window takes it.
 struct EffectFrame {
-    uint64_t number = 0;          // effect frames finished so far
     std::vector<uint8_t> pixels;  // the picture to show, width × height × 4, rows in GL order
     bool ok = true;               // the plug-in answered FF_SUCCESS
     std::string stateChanges;     // GL state the plug-in did not hand back
@@ -105,7 +104,6 @@ private:
     // The thread's own.
     LiveFrame live_;
     std::vector<float> spectrum_;
-    uint64_t number_ = 0;
     uint64_t appliedThrough_ = 0;
     uint64_t publishedGeneration_ = 0;
     bool haveSourceFrame_ = false;

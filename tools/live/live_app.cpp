@@ -152,7 +152,6 @@ private:
     // The plug-in's newest picture in the window's context, and a framebuffer to copy it from.
     GLuint picture_ = 0;
     GLuint pictureFramebuffer_ = 0;
-    bool havePicture_ = false;
     bool snapshotPending_ = false;
 
     const Clock::time_point start_ = Clock::now();
@@ -236,6 +235,8 @@ int Session::run() {
     if (options_.windowSize) windowSize = {options_.windowSize->first, options_.windowSize->second};
     window_ = std::make_unique<LiveWindow>(windowSize.width, windowSize.height, !options_.windowSize,
                                            "morvanith-live - " + plugin_->identity.name, !options_.noVsync);
+    // Rows of RGBA bytes are always 4-aligned; nothing else in this context uploads with another alignment.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glGenTextures(1, &picture_);
     glBindTexture(GL_TEXTURE_2D, picture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -340,15 +341,10 @@ void Session::takeEffectFrame() {
     }
     if (!made->haveSourceFrame && effect_->takesInput()) return;
     haveFrame_ = true;
-    GLint unpack = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, picture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, effect_->width(), effect_->height(), GL_RGBA, GL_UNSIGNED_BYTE,
                     made->pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    havePicture_ = true;
     // The show output changes only with the picture; the new one is the output context's once flushed here.
     if (output_) {
         glFlush();
@@ -466,7 +462,7 @@ void Session::drawPicture() {
     const int x = (fbW - w) / 2, y = (fbH - h) / 2;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (!havePicture_) return;
+    if (!haveFrame_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer_);
     const bool oneToOne = w == width && h == height;
     glBlitFramebuffer(0, 0, width, height, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, oneToOne ? GL_NEAREST : GL_LINEAR);

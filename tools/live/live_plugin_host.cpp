@@ -50,17 +50,10 @@ void LivePluginHost::upload(const std::vector<uint8_t>& rgba) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
 }
 
-FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
-                                    bool intoWindow) {
+FrameResult LivePluginHost::process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum) {
     driver_->beforeFrame({seconds, beat, spectrum, static_cast<size_t>(toolkit::kSpectrumBins)});
-    GLuint target = 0;
-    if (intoWindow) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width_, height_);
-    } else {
-        ffglhost::bindAsHostTarget(output_);
-        target = output_.framebuffer;
-    }
+    ffglhost::bindAsHostTarget(output_);
+    const GLuint target = output_.framebuffer;
     const GLStateProbe before = GLStateProbe::read();
     std::vector<FFGLTextureStruct*> inputs;
     FFGLTextureStruct inputRecord = input_.ffgl;

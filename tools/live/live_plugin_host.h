@@ -40,11 +40,10 @@ public:
 
     // `rgba` is width × height × 4 bytes, rows in GL order.
     void upload(const std::vector<uint8_t>& rgba);
-    // One frame at `seconds` of the session. `spectrum` (toolkit::kSpectrumBins magnitudes) may be null. When the
-    // plug-in fails the frame, the output holds whatever it held. `intoWindow` has the plug-in draw into the
-    // window's own framebuffer (0), which must then be the instance's size. Leaves the window's framebuffer bound.
-    FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum,
-                        bool intoWindow = false);
+    // One frame at `seconds` of the session into the output framebuffer. `spectrum` (toolkit::kSpectrumBins
+    // magnitudes) may be null. When the plug-in fails the frame, the output holds whatever it held. Leaves the
+    // default framebuffer bound.
+    FrameResult process(double seconds, const std::optional<BeatInfo>& beat, const float* spectrum);
 
     GLuint outputFramebuffer() const { return output_.framebuffer; }
     // A framebuffer around the input texture, so a host can show the input when the plug-in fails a frame.
@@ -61,8 +60,6 @@ public:
     // The parameters as the instance describes them now (display names, visibility, option lists).
     const std::vector<ffglhost::ParameterRecord>& records() const override { return driver_->records(); }
     uint64_t metadataGeneration() const { return driver_->metadataGeneration(); }
-    // How many values the plug-in changed by itself (reported through FF_GET_PARAMETER_EVENTS) since the start.
-    uint64_t valuesChangedByPlugin() const { return driver_->valuesChangedByPlugin(); }
     // The spectrum last sent, for the panel's plot.
     const std::vector<float>& lastSpectrum() const { return driver_->lastSpectrum(); }
 

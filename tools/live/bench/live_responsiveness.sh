@@ -8,18 +8,15 @@
 set -euo pipefail
 seconds=${1:-20}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/live/bench/bench_display.sh
+source "$here/bench_display.sh"
 live=${2:-$here/../../../build/tools/live/morvanith-live}
 slow_size=${3:-1920x1080}
 tmp=$(mktemp -d)
 xvfb=""
 cleanup() { [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_own_display "$tmp" 1920x1080
 
 run() {  # run SIZE
   echo "== $1 (Full quality, the window at 1280x720 at most) =="

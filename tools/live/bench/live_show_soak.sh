@@ -6,6 +6,8 @@
 set -euo pipefail
 seconds=${1:?seconds}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/live/bench/bench_display.sh
+source "$here/bench_display.sh"
 live=${2:-$here/../../../build/tools/live/morvanith-live}
 tmp=$(mktemp -d)
 xvfb="" traffic=""
@@ -16,20 +18,13 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360:rate=30:duration=3" \
-  -f lavfi -i "sine=frequency=80:sample_rate=44100:duration=3" -c:v libx264 -preset ultrafast -c:a aac \
-  -shortest "$tmp/loop.mp4"
+make_loop_clip "$tmp/loop.mp4"
 mkdir "$tmp/looks"
 printf 'Style = Smoke\nFlow = 0.8\nSmear = 0.2\n' >"$tmp/looks/1-smoke.look"
 printf 'Style = Liquid\nFlow = 0.2\nSmear = 0.9\n' >"$tmp/looks/2-liquid.look"
 printf 'Style = Storm\nFlow = 0.6\nSmear = 0.5\n' >"$tmp/looks/3-storm.look"
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_own_display "$tmp" 1280x800
 (
   sleep 5
   step=0

@@ -8,6 +8,8 @@
 set -euo pipefail
 seconds=${1:?seconds}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/live/bench/bench_display.sh
+source "$here/bench_display.sh"
 live=${2:-$here/../../../build/tools/live/morvanith-live}
 check=${3:-}
 limit=${LIVE_SOAK_RSS_LIMIT_KB:-16384}
@@ -15,15 +17,8 @@ tmp=$(mktemp -d)
 xvfb=""
 cleanup() { [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
-ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360:rate=30:duration=3" \
-  -f lavfi -i "sine=frequency=80:sample_rate=44100:duration=3" -c:v libx264 -preset ultrafast -c:a aac \
-  -shortest "$tmp/loop.mp4"
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
+make_loop_clip "$tmp/loop.mp4"
+start_own_display "$tmp" 1280x800
 (cd "$tmp" && "$live" loop.mp4 --soak "$seconds" --soak-log "$tmp/soak.log" -p "Audio Flow=1") | tee "$tmp/out.txt"
 cat "$tmp/soak.log"
 if [[ $check == --check ]]; then
