@@ -395,6 +395,7 @@ TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
     flags.panelShown = false;
     flags.recording = true;
     flags.recordingSeconds = 12.34;
+    flags.takesFinishing = 2;
     flags.frames = 42;
     flags.panelFrames = 420;
     flags.sourceLoops = 3;
@@ -406,7 +407,7 @@ TEST(LiveState, OneLinePerItemWithTheValuesReadBack) {
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     const std::vector<std::string> expected = {
-        "frames=42", "panel_frames=420", "bpm=128.500", "panel=hidden", "overlay=shown", "recording=1", "recording_seconds=12.3", "bypass=0", "failed=0",
+        "frames=42", "panel_frames=420", "bpm=128.500", "panel=hidden", "overlay=shown", "recording=1", "recording_seconds=12.3", "takes_finishing=2", "bypass=0", "failed=0",
         "loops=3", "spectrum_peak=0.2500", "param Style=0 | d0", "param Flow=0.5 | d1", "param Flow Scale=1 | d2", "param Reset=1.5 | d3",
         "param Mirror=2 | d4"};
     EXPECT_EQ(all, expected);

@@ -70,6 +70,8 @@ param_is() { local v; v=$(param "$1"); [[ -n $v ]] && awk -v v="$v" "BEGIN { exi
 # The same for the text the plug-in itself gives for the value: it has seen the value.
 display_is() { local v; v=$(display_text "$1"); [[ -n $v ]] && awk -v v="$v" "BEGIN { exit !($2) }"; }
 state_is() { [[ "$(state_line "$1")" == "$2" ]]; }
+# A stopped take is finished in the background: it is in place once none is left finishing.
+take_written() { state_is recording 0 && state_is takes_finishing 0; }
 frames_past() { (( $(frames) >= $1 )); }
 # Lets the program draw a few frames, so that it has seen the last input and shows its answer.
 settle() { local target=$(( $(frames) + ${1:-4} )); wait_for 60 frames_past "$target" || fail "no frames drawn"; }
@@ -351,7 +353,7 @@ case_keys() {
   wait_for 30 state_is recording 1 || fail "R does not start recording"
   settle 40
   press r
-  wait_for 60 state_is recording 0 || fail "R does not stop recording"
+  wait_for 60 take_written || fail "R does not stop recording"
   local recording
   recording=$(ls "$work"/morvanith-live-*.mp4 2>/dev/null | head -n1)
   [[ -n $recording ]] || fail "no recording in the snapshot folder"
@@ -503,6 +505,30 @@ case_video() {
     fail "the clip's sound did not reach the spectrum (peak $(state_line spectrum_peak))"
   [[ "$(state_line failed)" == 0 ]] || fail "the plug-in failed frames"
   stop_live
+
+  # A take of a clip with sound carries the sound as it was heard: the clip's half second of tone and half second
+  # of quiet again at every loop, under pictures of the same length.
+  ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=320x180:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=0.5" -filter:a "volume=4,apad=whole_dur=1" \
+    -c:v libx264 -preset ultrafast -c:a aac -t 1 "$work/beeps.mp4" || fail "ffmpeg could not make the clip"
+  start_live "$work/beeps.mp4" --hide-overlay --record "$work/heard.mkv"
+  wait_for 60 state_loops_at_least 4 || fail "the clip did not loop (loops=$(state_line loops))"
+  stop_live
+  grep -q "recorded $work/heard.mkv (.*, with sound)" "$work/live.out" ||
+    fail "the take does not say it has sound: $(cat "$work/live.out" "$work/live.err")"
+  local video_end sound_end silences
+  video_end=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \
+    "$work/heard.mkv" | awk -F, '{ e = $1 + $2; if (e > m) m = e } END { print m }')
+  sound_end=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \
+    "$work/heard.mkv" | awk -F, '{ e = $1 + $2; if (e > m) m = e } END { print m }')
+  [[ -n $sound_end ]] || fail "the take has no sound"
+  awk -v v="$video_end" -v a="$sound_end" 'BEGIN { d = v - a; exit !(v > 3 && d < 0.1 && d > -0.1) }' ||
+    fail "the take's pictures last ${video_end}s and its sound ${sound_end}s"
+  silences=$(ffmpeg -nostdin -v info -i "$work/heard.mkv" -map 0:a:0 -af silencedetect=noise=-40dB:d=0.3 \
+    -f null - 2>&1 | grep -c "silence_end" || true)
+  at_least "$silences" 3 || fail "the take's sound has $silences quiet stretches, not one a loop"
+  ffmpeg -nostdin -v info -i "$work/heard.mkv" -map 0:a:0 -af volumedetect -f null - 2>&1 |
+    sed -n 's/.*max_volume: \(-*[0-9.]*\) dB/\1/p' | awk '{ exit !($1 > -12) }' || fail "the take's sound is silent"
 }
 state_loops_at_least() { (( $(state_line loops) >= $1 )); }
 
@@ -673,7 +699,7 @@ case_takes() {
     wait_for 30 state_is recording 1 || fail "R does not start take $take"
     settle 10
     press r
-    wait_for 60 state_is recording 0 || fail "R does not stop take $take"
+    wait_for 60 take_written || fail "R does not stop take $take"
   done
   stop_live
   local kept=0 taken=0 file
@@ -992,7 +1018,7 @@ case_osc() {
   osc_answers "/morvanith/error /morvanith/record takes one value, not 2" /morvanith/record T F
   state_is recording 1 || fail "a refused /morvanith/record stopped the take"
   osc_answers "/morvanith/record 0" /morvanith/record i 0
-  wait_for 60 state_is recording 0 || fail "/morvanith/record 0 did not stop the take"
+  wait_for 60 take_written || fail "/morvanith/record 0 did not stop the take"
   local take count
   take=$(ls "$work"/morvanith-live-*.mp4 2>/dev/null | head -n1)
   [[ -n $take ]] || fail "no take from /morvanith/record"

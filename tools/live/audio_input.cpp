@@ -18,8 +18,9 @@ std::vector<std::string> audioInputCommand(const std::string& device) {
     } else if (device.rfind("pulse:", 0) == 0) {
         name = device.substr(6);
     }
-    return {"ffmpeg", "-nostdin", "-v", "error", "-f", format, "-i", name, "-ac", "1",
-            "-ar", std::to_string(toolkit::kAnalysisRate), "-f", "f32le", "pipe:1"};
+    return {"ffmpeg", "-nostdin", "-v", "error", "-f", format, "-i", name,
+            "-ac", std::to_string(kSoundInputFormat.channels), "-ar", std::to_string(kSoundInputFormat.rate),
+            "-f", "f32le", "pipe:1"};
 }
 
 AudioInput::AudioInput(const std::string& device, float gain)
@@ -37,16 +38,30 @@ void AudioInput::run() {
     try {
         toolkit::Subprocess ffmpeg(command_, toolkit::Subprocess::Stream::Null, toolkit::Subprocess::Stream::Pipe);
         // About 12 ms of sound a read: the spectrum follows the sound closely and stopping is quick.
-        std::vector<float> chunk(512);
+        constexpr size_t kFrames = 512;
+        const size_t channels = static_cast<size_t>(kSoundInputFormat.channels);
+        std::vector<float> chunk(kFrames * channels);
+        std::vector<float> mono(kFrames);
         while (!stop_) {
             const size_t bytes = ffmpeg.readFully(chunk.data(), chunk.size() * sizeof(float));
-            const size_t got = bytes / sizeof(float);
-            if (got > 0) heard_ = true;
+            const size_t frames = bytes / sizeof(float) / channels;
+            if (frames > 0) heard_ = true;
+            for (size_t frame = 0; frame < frames; ++frame) {
+                float sum = 0.0f;
+                for (size_t channel = 0; channel < channels; ++channel) sum += chunk[frame * channels + channel];
+                mono[frame] = sum / static_cast<float>(channels);
+            }
+            const auto got = static_cast<std::ptrdiff_t>(frames);
+            std::shared_ptr<SoundTape> tape;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(got));
-                ring_.insert(ring_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+                ring_.erase(ring_.begin(), ring_.begin() + got);
+                ring_.insert(ring_.end(), mono.begin(), mono.begin() + got);
+                if (tape_ && !tape_->open()) tape_.reset();
+                tape = tape_;
             }
+            // Written outside the lock: the spectrum never waits on the disk.
+            if (tape) tape->append(chunk.data(), frames * channels);
             if (bytes < chunk.size() * sizeof(float)) {
                 ffmpeg.closeOutput();
                 const int status = ffmpeg.wait();
@@ -78,6 +93,11 @@ std::optional<std::string> AudioInput::waitUntilHeard(double seconds) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return heard_ ? std::nullopt : error();
+}
+
+void AudioInput::tapeInto(std::shared_ptr<SoundTape> tape) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tape_ = std::move(tape);
 }
 
 std::optional<std::string> AudioInput::error() const {

@@ -133,6 +133,7 @@ void FrameFeeder::runOnce(int64_t& serial) {
     }
     // A still does not change: one frame is enough until something asks for another source.
     const bool once = request_.kind == SourceKind::Still;
+    if (source.hasSound() && request_.passes) request_.passes->beginNow();
     start_ = Clock::now();
     LiveFrame frame;
     for (int64_t index = 0; !stop_; ++index) {

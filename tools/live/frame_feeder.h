@@ -5,8 +5,10 @@
 #pragma once
 
 #include "toolkit/frame_source.h"
+#include "tools/live/take_sound.h"
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -26,6 +28,8 @@ struct SourceRequest {
     int soundChannels = 0;
     float audioGain = 1.0f;
     bool playSound = false;  // play a video's sound (PulseAudio) alongside its pictures
+    // Told when each pass of a video with sound begins, so that a take can carry the sound as it was heard.
+    std::shared_ptr<SoundPasses> passes;
     toolkit::SourceFormat format;  // the size frames come out at, and the pace for the test scene and video
 };
 

@@ -130,6 +130,7 @@ private:
     void followFullscreen();
     void writeState(bool force);
     void printTiming() const;
+    TakeSoundMaker takeSoundMaker(const SourceRequest& source);
     double now() const { return secondsBetween(start_, Clock::now()); }
 
     LiveOptions options_;
@@ -206,7 +207,10 @@ int Session::run() {
         std::lock_guard<std::mutex> lock(messages->mutex);
         messages->pending.push_back("plug-in " + name + ": " + message);
     });
-    const SourceRequest source = chooseSource(options_);
+    SourceRequest source = chooseSource(options_);
+    // Takes carry what the session hears: the sound input when there is one, or else the video's own sound.
+    if (source.hasSound && options_.audioIn.empty())
+        source.passes = std::make_shared<SoundPasses>([this] { return now(); });
     const int width = source.format.width, height = source.format.height;
     // Checked before a window opens, so that a mistake costs no window.
     const std::vector<toolkit::ParameterSetting> settings = startSettings(options_.style, options_.parameters,
@@ -261,6 +265,7 @@ int Session::run() {
     followFullscreen();
     if (options_.soakSeconds > 0) soak_ = std::make_unique<SoakDriver>(plugin_->parameters, options_.soakLog);
     if (audioIn_) effect_->setAudioInput(audioIn_.get());
+    controller_->setTakeSound(takeSoundMaker(source));
     if (midiIn_) {
         midiRouter_ = std::make_unique<MidiRouter>(*controller_, parameters);
         controller_->notify("MIDI in: " + midiIn_->description());
@@ -280,11 +285,26 @@ int Session::run() {
         frame();
     }
     controller_->stopRecording();
+    controller_->waitForTakes();
     writeState(true);
     if (options_.timing) printTiming();
     if (soak_) std::fputs(soak_->summary(frames_, sourceLoops_).c_str(), stdout);
     std::fflush(stdout);
     return 0;
+}
+
+TakeSoundMaker Session::takeSoundMaker(const SourceRequest& source) {
+    if (AudioInput* input = audioIn_.get())
+        return [input](const std::string& scratchPath, double) {
+            auto tape = std::make_shared<SoundTape>(scratchPath, kSoundInputFormat);
+            input->tapeInto(tape);
+            return tapedTakeSound(std::move(tape));
+        };
+    if (source.passes)
+        return [path = source.path, passes = source.passes](const std::string&, double takeStart) {
+            return videoTakeSound(path, passes, takeStart);
+        };
+    return {};
 }
 
 void Session::printTiming() const {
@@ -481,6 +501,7 @@ void Session::writeState(bool force) {
     flags.overlayShown = controller_->overlayShown();
     flags.recording = controller_->recording();
     flags.recordingSeconds = controller_->recordingSeconds();
+    flags.takesFinishing = static_cast<long long>(controller_->takesFinishing());
     flags.bypass = controller_->showingSource();
     flags.frameFailed = frameFailed_;
     flags.frames = frames_;

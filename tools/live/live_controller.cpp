@@ -55,7 +55,11 @@ LiveController::LiveController(const LiveOptions& options, const toolkit::Loaded
     addParameterCommands();
 }
 
-LiveController::~LiveController() = default;
+LiveController::~LiveController() { waitForTakes(); }
+
+void LiveController::waitForTakes() {
+    for (const TakeOutcome& outcome : finisher_.waitForAll()) notify(outcome.message, outcome.error);
+}
 
 void LiveController::addActions() {
     commands_.add(switchCommand("panel", "show or hide the panel", panelShown_));
@@ -247,6 +251,7 @@ void LiveController::fadeToLook(const CommandInput& input) {
 }
 
 void LiveController::advance() {
+    for (const TakeOutcome& outcome : finisher_.finished()) notify(outcome.message, outcome.error);
     const double now = now_();
     if (fade_) {
         // A choice that changes goes in before the frame and the values after it, as when a look is loaded,
@@ -354,8 +359,9 @@ double LiveController::recordingSeconds() const { return recorder_ ? now_() - re
 
 void LiveController::startRecording(const std::string& path) {
     try {
-        recorder_ = std::make_unique<Recorder>(path, width_, height_, toolkit::Rational{30, 1});
-        recordStart_ = now_();
+        const double start = now_();
+        recorder_ = std::make_unique<Recorder>(path, width_, height_, toolkit::Rational{30, 1}, takeSound_, start);
+        recordStart_ = start;
         ++recordCount_;
         notify("recording " + path);
     } catch (const std::exception& failure) {
@@ -365,13 +371,7 @@ void LiveController::startRecording(const std::string& path) {
 
 void LiveController::stopRecording() {
     if (!recorder_) return;
-    std::unique_ptr<Recorder> recorder = std::move(recorder_);
-    try {
-        recorder->finish();
-        notify("recorded " + recorder->path() + " (" + std::to_string(recorder->framesWritten()) + " frames)");
-    } catch (const std::exception& failure) {
-        notify(failure.what(), true);
-    }
+    finisher_.finish(std::move(recorder_));
 }
 
 void LiveController::recordFrame(std::vector<uint8_t> rgba) {

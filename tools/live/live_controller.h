@@ -12,6 +12,8 @@
 #include "tools/live/look_mapping.h"
 #include "tools/live/parameter_port.h"
 #include "tools/live/recorder.h"
+#include "tools/live/take_finisher.h"
+#include "tools/live/take_sound.h"
 #include "tools/live/tap_tempo.h"
 #include "tools/live/track_player.h"
 
@@ -99,7 +101,14 @@ public:
     // Seconds since the take started; 0 when not recording.
     double recordingSeconds() const;
     void startRecording(const std::string& path);
+    // The take stops at once and is finished in the background; its notice follows when it is done.
     void stopRecording();
+    // Takes stopped and still being finished.
+    size_t takesFinishing() const { return finisher_.pending(); }
+    // Waits until every stopped take is finished, and gives their notices.
+    void waitForTakes();
+    // What takes carry as their sound from now on; without it they have none.
+    void setTakeSound(TakeSoundMaker maker) { takeSound_ = std::move(maker); }
     // The picture shown now, for the take in progress; stops a take that can be written no further.
     void recordFrame(std::vector<uint8_t> rgba);
 
@@ -160,8 +169,11 @@ private:
     std::unique_ptr<Recorder> recorder_;
     double recordStart_ = 0.0;
     int recordCount_ = 0;
+    TakeSoundMaker takeSound_;
 
     std::deque<Notice> notices_;
+    // Last: its threads finish takes that may still report through notify().
+    TakeFinisher finisher_;
 };
 
 }  // namespace live

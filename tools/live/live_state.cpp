@@ -22,7 +22,8 @@ std::string formatState(const std::vector<ffglhost::ParameterRecord>& parameters
     out += std::string("panel=") + (flags.panelShown ? "shown" : "hidden") + "\n";
     out += std::string("overlay=") + (flags.overlayShown ? "shown" : "hidden") + "\n";
     out += std::string("recording=") + (flags.recording ? "1" : "0") + "\n";
-    std::snprintf(line, sizeof line, "recording_seconds=%.1f\n", flags.recordingSeconds);
+    std::snprintf(line, sizeof line, "recording_seconds=%.1f\ntakes_finishing=%lld\n", flags.recordingSeconds,
+                  flags.takesFinishing);
     out += line;
     out += std::string("bypass=") + (flags.bypass ? "1" : "0") + "\n";
     out += std::string("failed=") + (flags.frameFailed ? "1" : "0") + "\n";

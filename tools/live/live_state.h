@@ -23,6 +23,7 @@ struct SessionFlags {
     bool overlayShown = true;
     bool recording = false;
     double recordingSeconds = 0.0;  // how long the take in progress has run
+    long long takesFinishing = 0;   // takes stopped and still being written
     bool bypass = false;
     bool frameFailed = false;
     long long frames = 0;        // the plug-in's frames shown
@@ -32,7 +33,7 @@ struct SessionFlags {
 };
 
 // One "key=value" line per item: first "frames", "panel_frames", "bpm", "panel", "overlay", "recording", "recording_seconds",
-// "bypass", "failed",
+// "takes_finishing", "bypass", "failed",
 // "loops", "spectrum_peak",
 // then "param NAME=VALUE | DISPLAY" for every parameter but buffers (texts give their text as the value),
 // then "widget NAME=X Y WIDTH HEIGHT" for each place.

@@ -6,11 +6,14 @@
 #include "toolkit/tool_error.h"
 #include "toolkit/video_encoder.h"
 #include "tools/live/kept_take.h"
+#include "tools/live/take_dub.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace live {
 void checkRecordingName(const std::string& path) {
@@ -51,8 +54,18 @@ int64_t framesDue(double seconds, toolkit::Rational rate) {
     return static_cast<int64_t>(std::floor(seconds * rate.value() + 1e-6)) + 1;
 }
 
-Recorder::Recorder(const std::string& path, int width, int height, toolkit::Rational rate)
-    : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate, outputs_)) {
+Recorder::Recorder(const std::string& path, int width, int height, toolkit::Rational rate,
+                   const TakeSoundMaker& makeSound, double start)
+    : path_(path), rate_(rate), sink_(makeRecordingSink(path, width, height, rate, outputs_)),
+      soundWanted_(static_cast<bool>(makeSound)) {
+    if (const auto* video = dynamic_cast<const toolkit::VideoEncoder*>(sink_.get()); video && makeSound) {
+        // A sound that cannot be kept costs the take its sound, never its pictures.
+        try {
+            sound_ = makeSound(video->stagedPath() + ".sound", start);
+        } catch (const std::exception& failure) {
+            soundProblem_ = failure.what();
+        }
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -105,7 +118,36 @@ void Recorder::finish() {
     }
     if (written_ == 0) throw toolkit::ToolError("recording '" + path_ + "' has no frames");
     sink_->finish();
+    addSound();
     outputs_.commit();
+}
+
+void Recorder::addSound() {
+    if (!soundWanted_) return;
+    const auto* video = dynamic_cast<const toolkit::VideoEncoder*>(sink_.get());
+    if (!video) {
+        soundNote_ = "without sound: a PNG sequence carries none";
+        return;
+    }
+    if (!sound_) {
+        soundNote_ = "without sound: " + soundProblem_;
+        soundLost_ = true;
+        return;
+    }
+    const std::string dubbed = video->stagedPath() + ".with-sound";
+    try {
+        const double seconds = static_cast<double>(written_) / rate_.value();
+        dubTake(video->stagedPath(), written_, seconds, *sound_, dubbed, path_);
+        if (std::rename(dubbed.c_str(), video->stagedPath().c_str()) != 0)
+            throw toolkit::ToolError(std::strerror(errno));
+        soundNote_ = "with sound";
+    } catch (const std::exception& failure) {
+        // The pictures are whole and kept: a take is never lost for its sound.
+        std::remove(dubbed.c_str());
+        soundNote_ = std::string("without sound: ") + failure.what();
+        soundLost_ = true;
+    }
+    sound_.reset();
 }
 
 void Recorder::keepPartOfVideo(const std::string& stagedPath) {

@@ -7,6 +7,7 @@
 #include "toolkit/frame_sink.h"
 #include "toolkit/media_probe.h"
 #include "toolkit/staged_outputs.h"
+#include "tools/live/take_sound.h"
 
 #include <atomic>
 #include <memory>
@@ -32,7 +33,10 @@ int64_t framesDue(double seconds, toolkit::Rational rate);
 
 class Recorder {
 public:
-    Recorder(const std::string& path, int width, int height, toolkit::Rational rate);
+    // With `makeSound`, a video take carries the sound it makes, put under the pictures when the take is
+    // finished; `start` is the take's start in the session seconds that maker counts in.
+    Recorder(const std::string& path, int width, int height, toolkit::Rational rate,
+             const TakeSoundMaker& makeSound = {}, double start = 0.0);
     // Abandons an unfinished recording: nothing is left behind.
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -48,16 +52,27 @@ public:
     // True once a frame could not be written (a full disk): the recording goes no further.
     bool failed();
     int64_t framesWritten() const { return written_; }
+    // After finish(): how the sound went, for the take's notice ("with sound", "without sound: REASON"); empty
+    // for a take that was to have none.
+    const std::string& soundNote() const { return soundNote_; }
+    bool soundLost() const { return soundLost_; }
 
 private:
     void run();
     // Keeps the part of a failed video take that plays, or removes it; throws toolkit::ToolError saying which.
     [[noreturn]] void keepPartOfVideo(const std::string& stagedPath);
+    // Puts the sound under the finished pictures; a sound that cannot be had leaves the pictures as they are.
+    void addSound();
 
     std::string path_;
     toolkit::Rational rate_;
     toolkit::StagedOutputs outputs_;  // before the sink, which writes into it
     std::unique_ptr<toolkit::FrameSink> sink_;
+    std::unique_ptr<TakeSound> sound_;  // after the outputs: its scratch file is in their staging folder
+    bool soundWanted_ = false;
+    std::string soundProblem_;  // why the sound could not be kept from the start
+    std::string soundNote_;
+    bool soundLost_ = false;
     toolkit::BoundedQueue<std::vector<uint8_t>> queue_{4};
     int64_t queued_ = 0;
     std::atomic<int64_t> written_{0};
