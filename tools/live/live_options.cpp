@@ -45,7 +45,8 @@ std::string description() {
                    "A parameter you move during a fade leaves it. A look's [keys] play from the moment it is "
                    "loaded, recalled or faded in; another look stops them.", 110) +
            "Snapshots and recordings hold the picture as the window shows it: opaque, whatever alpha the plug-in\n"
-           "leaves.\n" +
+           "leaves. A video recording carries the sound the session hears: --audio-in, or the source video's sound\n"
+           "as its loops played it; it goes under the pictures when the take stops.\n" +
            "Exit status: 0 closed or quit (or SIGINT/SIGTERM); 1 a failure, printed on one line; 2 a usage error;\n"
            "3 the plug-in crashed (its file and the signal are printed; a recording in progress is not kept).\n";
 }
