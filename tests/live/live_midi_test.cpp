@@ -257,6 +257,41 @@ TEST(LiveMidiRouter, LearningMapsTheNextControlToThePanelsLastAndWritesTheFile) 
     ASSERT_NE(session.router->map().find({MidiControlKind::ControlChange, 1, 21}), nullptr);
 }
 
+// Pads for looks: a look's row on the panel or its fade button is a target, and the mapping keeps the look's
+// name (which may hold spaces), so a press recalls or fades to it wherever the folder's order puts it.
+TEST(LiveMidiRouter, PadsRecallAndFadeToLooksByTheirNames) {
+    const std::string folder = ::testing::TempDir() + "midi-looks";
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/a-calm.look") << "Amount = 2\n";
+    std::ofstream(folder + "/Sunset Glow.look") << "Amount = 3\n";
+    Session session("looks", "note 10 40 = look/recall Sunset Glow\ncc 1 30 = look/fade a-calm\n");
+    ASSERT_EQ(session.controller->bank().size(), 2u);
+    session.router->handle(note(40, 10));
+    EXPECT_EQ(session.controller->currentLook(), "Sunset Glow") << session.notices();
+    session.router->handle(cc(30, 20));
+    EXPECT_FALSE(session.controller->fading()) << "a CC below 64 is no press";
+    session.router->handle(cc(30, 100));
+    EXPECT_TRUE(session.controller->fading()) << session.notices();
+
+    session.controller->touchedOnPanel("look/recall a-calm");
+    session.controller->commands().run("midi/learn");
+    session.router->handle(note(41, 10));
+    EXPECT_NE(session.mapFile().find("\nnote 10 41 = look/recall a-calm\n"), std::string::npos) << session.mapFile();
+    EXPECT_NE(session.mapFile().find("\nnote 10 40 = look/recall Sunset Glow\n"), std::string::npos);
+    session.router->handle(note(40, 10));
+    EXPECT_EQ(session.controller->currentLook(), "Sunset Glow");
+    session.router->handle(note(41, 10));
+    EXPECT_EQ(session.controller->currentLook(), "a-calm");
+
+    // Something that names no command is not learnt.
+    session.controller->touchedOnPanel("look/nowhere a-calm");
+    session.controller->commands().run("midi/learn");
+    session.router->handle(note(43, 10));
+    EXPECT_EQ(session.router->map().find({MidiControlKind::Note, 10, 43}), nullptr);
+    std::remove((folder + "/a-calm.look").c_str());
+    std::remove((folder + "/Sunset Glow.look").c_str());
+}
+
 // Ticks at `bpm` from `start`, each off by up to `jitter` seconds (a fixed pseudo-random pattern).
 std::vector<double> ticks(double bpm, double start, int count, double jitter) {
     std::vector<double> at;

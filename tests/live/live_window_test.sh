@@ -1102,6 +1102,7 @@ case_midi() {
   # Mappings from the file beside the look; a line that is not one is reported and skipped.
   mkdir "$work/show"
   printf 'Smear = 0.5\n' >"$work/show/start.look"
+  printf 'Smear = 0.25\n' >"$work/show/Night Sky.look"
   printf '# pads and knobs\ncc 1 21 = param/Flow\nthis is not a mapping\n' >"$work/show/midi.map"
   start_live --size 320x180 --midi-in --look show/start.look
   grep -q "MIDI in: JACK port $port" "$work/live.out" || fail "no JACK port announced: $(cat "$work/live.out")"
@@ -1125,6 +1126,20 @@ case_midi() {
   wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
   midi_send "$port" cc 3 22 0
   wait_for 30 param_is Smear "v <= 0.01" || fail "the learnt CC did not move Smear down ($(param Smear))"
+
+  # A pad learnt on a look's row in the panel recalls that look by its name.
+  locate "MIDI learn"
+  click_at $((wx + 8)) $((wy + wh / 2))
+  locate "look Night Sky"
+  click_at $((wx + 20)) $((wy + wh / 2))
+  wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "clicking the look's row did not recall it ($(param Smear))"
+  midi_send "$port" note 10 40
+  wait_for 30 grep -qx "note 10 40 = look/recall Night Sky" "$work/show/midi.map" ||
+    fail "midi.map does not hold the learnt pad: $(cat "$work/show/midi.map")"
+  midi_send "$port" cc 3 22 127
+  wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
+  midi_send "$port" note 10 40
+  wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "the learnt pad did not recall the look ($(param Smear))"
 
   # A steady clock at 128 BPM.
   bpm_is "v == 120" || fail "the session does not start at 120 BPM"

@@ -88,6 +88,7 @@ void InterfaceView::drawPanel(const ParameterMirror& host, LiveController& contr
     place("Look file");
     if (ImGui::Button("Save look")) commands.run("look/save");
     place("Save look");
+    touched("look/save");
     ImGui::SameLine();
     if (ImGui::Button("Load look")) commands.run("look/load");
     place("Load look");
@@ -133,10 +134,13 @@ void InterfaceView::drawLooks(LiveController& controller, const std::function<vo
         if (ImGui::Selectable(line.c_str(), bank[i].name == controller.currentLook(), 0, ImVec2(200.0f, 0.0f)))
             commands.run("look/recall", {std::nullopt, bank[i].name});
         place(name.c_str());
+        // A pad learnt here recalls this look by its name, wherever the folder's order puts it later.
+        if (ImGui::IsItemActivated()) controller.touchedOnPanel("look/recall " + bank[i].name);
         ImGui::SameLine();
         const std::string fade = std::string(fadeLabel) + "##fade" + std::to_string(i);
         if (ImGui::SmallButton(fade.c_str())) commands.run("look/fade", {std::nullopt, bank[i].name});
         place(("fade to " + name).c_str());
+        if (ImGui::IsItemActivated()) controller.touchedOnPanel("look/fade " + bank[i].name);
     }
 }
 

@@ -169,4 +169,25 @@ std::optional<CommandInput> midiCommandInput(const MidiEvent& event, const Comma
     return std::nullopt;
 }
 
+std::optional<MidiTarget> resolveMidiTarget(const CommandTable& commands, const std::string& text) {
+    if (const Command* whole = commands.find(text)) return MidiTarget{whole, std::nullopt};
+    for (const Command& command : commands.commands()) {
+        if (command.argument != CommandArgument::Text && command.argument != CommandArgument::NumberOrText)
+            continue;
+        const std::string prefix = command.name + " ";
+        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
+            return MidiTarget{&command, text.substr(prefix.size())};
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandInput> midiCommandInput(const MidiEvent& event, const MidiTarget& target,
+                                             const std::vector<ffglhost::ParameterRecord>& parameters) {
+    if (!target.argument) return midiCommandInput(event, *target.command, parameters);
+    const bool pressed = event.kind == MidiEventKind::NoteOn ||
+                         (event.kind == MidiEventKind::ControlChange && event.value >= 64);
+    if (!pressed) return std::nullopt;
+    return CommandInput{std::nullopt, target.argument};
+}
+
 }  // namespace live

@@ -1,7 +1,8 @@
 // Which MIDI control runs which command, and what value it sends. A controller's CC is scaled from 0..127 onto
 // the parameter's own range (onto an option's choices, a switch at 64); a note runs an action or presses a
 // switch or an event. The table is what `midi.map` holds: one mapping a line, "cc CHANNEL NUMBER = COMMAND" or
-// "note CHANNEL NUMBER = COMMAND", channels from 1.
+// "note CHANNEL NUMBER = COMMAND", channels from 1. A command that needs a look or a text carries it after its
+// name ("look/recall Sunset"): every press sends that.
 #pragma once
 
 #include "ffglhost/parameter_records.h"
@@ -27,8 +28,16 @@ struct MidiControl {
 
 struct MidiMapping {
     MidiControl control;
-    std::string command;
+    std::string command;  // a command's name, or a name and the argument every press sends
 };
+
+// What a mapping's command text runs: the command, and the argument fixed with it for a command that needs a
+// text or a look. Names may hold spaces ("param/Flow Scale"), so a whole name is found first.
+struct MidiTarget {
+    const Command* command = nullptr;
+    std::optional<std::string> argument;
+};
+std::optional<MidiTarget> resolveMidiTarget(const CommandTable& commands, const std::string& text);
 
 // The control an event comes from; none for the clock.
 std::optional<MidiControl> controlOf(const MidiEvent& event);
@@ -60,6 +69,9 @@ std::string formatMidiMap(const MidiMap& map);
 // action). `parameters` are the plug-in's records, for the range of a "param/NAME"; a note that toggles a
 // switch parameter reads its value now from the command.
 std::optional<CommandInput> midiCommandInput(const MidiEvent& event, const Command& command,
+                                             const std::vector<ffglhost::ParameterRecord>& parameters);
+// The same for a target with its fixed argument: a press (a note, a CC from 64) sends the argument.
+std::optional<CommandInput> midiCommandInput(const MidiEvent& event, const MidiTarget& target,
                                              const std::vector<ffglhost::ParameterRecord>& parameters);
 
 }  // namespace live

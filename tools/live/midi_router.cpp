@@ -47,15 +47,15 @@ void MidiRouter::handle(const MidiEvent& event) {
     }
     const MidiMapping* mapping = map_.find(*control);
     if (!mapping) return;
-    const Command* command = controller_.commands().find(mapping->command);
-    if (!command) return;
-    if (const std::optional<CommandInput> input = midiCommandInput(event, *command, parameters_.records()))
-        controller_.commands().run(command->name, *input);
+    const std::optional<MidiTarget> target = resolveMidiTarget(controller_.commands(), mapping->command);
+    if (!target) return;
+    if (const std::optional<CommandInput> input = midiCommandInput(event, *target, parameters_.records()))
+        controller_.commands().run(target->command->name, *input);
 }
 
 void MidiRouter::learn(const MidiControl& control) {
     const std::string& target = controller_.lastTouched();
-    if (target.empty() || !controller_.commands().find(target)) {
+    if (target.empty() || !resolveMidiTarget(controller_.commands(), target)) {
         controller_.notify("MIDI learn: touch a control on the panel first, then move the MIDI control");
         return;
     }
