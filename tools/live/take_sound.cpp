@@ -76,7 +76,14 @@ private:
         if (frames <= 0) return;
         const size_t wanted = static_cast<size_t>(frames) * kVideoSoundFormat.channels;
         if (from == 0.0 && wanted <= kKeptSamples) {
-            if (fromStart_.size() < wanted) fromStart_ = decode(0.0, wanted);
+            // A second more than asked for: the passes of a loop differ by a few milliseconds, and the next
+            // one a little longer must not decode it all again.
+            if (fromStart_.size() < wanted && !fromStartIsWhole_) {
+                const size_t headroom = static_cast<size_t>(kVideoSoundFormat.rate) * kVideoSoundFormat.channels;
+                fromStart_ = decode(0.0, std::min(wanted + headroom, kKeptSamples));
+                // Less than asked for is all the file's sound there is.
+                fromStartIsWhole_ = fromStart_.size() < std::min(wanted + headroom, kKeptSamples);
+            }
             const size_t have = std::min(wanted, fromStart_.size());
             writeAll(fromStart_.data(), have, writer);
             writeSilence(static_cast<int64_t>((wanted - have) / kVideoSoundFormat.channels), kVideoSoundFormat,
@@ -135,6 +142,7 @@ private:
     std::shared_ptr<const SoundPasses> passes_;
     double takeStart_;
     std::vector<float> fromStart_;
+    bool fromStartIsWhole_ = false;
 };
 
 class TapedTakeSound final : public TakeSound {
