@@ -516,19 +516,35 @@ case_video() {
   stop_live
   grep -q "recorded $work/heard.mkv (.*, with sound)" "$work/live.out" ||
     fail "the take does not say it has sound: $(cat "$work/live.out" "$work/live.err")"
-  local video_end sound_end silences
-  video_end=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \
-    "$work/heard.mkv" | awk -F, '{ e = $1 + $2; if (e > m) m = e } END { print m }')
-  sound_end=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \
-    "$work/heard.mkv" | awk -F, '{ e = $1 + $2; if (e > m) m = e } END { print m }')
-  [[ -n $sound_end ]] || fail "the take has no sound"
-  awk -v v="$video_end" -v a="$sound_end" 'BEGIN { d = v - a; exit !(v > 3 && d < 0.1 && d > -0.1) }' ||
-    fail "the take's pictures last ${video_end}s and its sound ${sound_end}s"
+  sound_as_long_as_pictures "$work/heard.mkv" 3
+  local silences
   silences=$(ffmpeg -nostdin -v info -i "$work/heard.mkv" -map 0:a:0 -af silencedetect=noise=-40dB:d=0.3 \
     -f null - 2>&1 | grep -c "silence_end" || true)
   at_least "$silences" 3 || fail "the take's sound has $silences quiet stretches, not one a loop"
   ffmpeg -nostdin -v info -i "$work/heard.mkv" -map 0:a:0 -af volumedetect -f null - 2>&1 |
     sed -n 's/.*max_volume: \(-*[0-9.]*\) dB/\1/p' | awk '{ exit !($1 > -12) }' || fail "the take's sound is silent"
+
+  # With a sound input, a take carries that instead: ALSA's null device here, whose silence still makes a sound
+  # stream as long as the pictures.
+  start_live --size 320x180 --window 320x180 --hide-overlay --audio-in alsa:null --record "$work/input.mkv"
+  settle 40
+  stop_live
+  grep -q "recorded $work/input.mkv (.*, with sound)" "$work/live.out" ||
+    fail "the take from a sound input does not say it has sound: $(cat "$work/live.out" "$work/live.err")"
+  sound_as_long_as_pictures "$work/input.mkv" 1
+}
+# The end of the first stream of KIND (v, a) of FILE, in seconds.
+stream_end() {
+  ffprobe -v error -select_streams "$1:0" -show_entries packet=pts_time,duration_time -of csv=p=0 "$2" |
+    awk -F, '{ e = $1 + $2; if (e > m) m = e } END { print m }'
+}
+sound_as_long_as_pictures() {  # FILE MIN-SECONDS
+  local video_end sound_end
+  video_end=$(stream_end v "$1")
+  sound_end=$(stream_end a "$1")
+  [[ -n $sound_end ]] || fail "$1 has no sound"
+  awk -v v="$video_end" -v a="$sound_end" -v m="$2" 'BEGIN { d = v - a; exit !(v > m && d < 0.1 && d > -0.1) }' ||
+    fail "$1: its pictures last ${video_end}s and its sound ${sound_end}s"
 }
 state_loops_at_least() { (( $(state_line loops) >= $1 )); }
 
