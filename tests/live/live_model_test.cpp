@@ -262,6 +262,9 @@ TEST(LiveOverlay, RecordingShowsMinutesAndSecondsPassed) {
         {59.999, "REC 0:59 take.mkv"}, {60.0, "REC 1:00 take.mkv"}, {605.5, "REC 10:05 take.mkv"},
         {4503.0, "REC 75:03 take.mkv"}, {-0.01, "REC 0:00 take.mkv"}};
     for (const auto& [seconds, line] : table) EXPECT_EQ(live::recordingLine(seconds, "take.mkv"), line) << seconds;
+    EXPECT_EQ(live::savingLine(0), "");
+    EXPECT_EQ(live::savingLine(1), "SAVING the take");
+    EXPECT_EQ(live::savingLine(3), "SAVING 3 takes");
 }
 
 TEST(LiveTapTempo, TempoFromTheMeanIntervalOfRecentTaps) {

@@ -150,7 +150,8 @@ void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controll
     const std::deque<Notice>& notices = controller.notices();
     const bool overlay = controller.overlayShown();
     const bool warn = figures.frameFailed || !notices.empty();
-    if (!overlay && !warn && !controller.recording() && !controller.showingSource()) return;
+    const std::string saving = savingLine(controller.takesFinishing());
+    if (!overlay && !warn && !controller.recording() && saving.empty() && !controller.showingSource()) return;
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("##overlay", nullptr,
@@ -169,6 +170,7 @@ void InterfaceView::drawOverlay(const ParameterMirror&, LiveController& controll
     if (controller.recording())
         ImGui::TextColored(ImVec4(1, 0.2f, 0.2f, 1), "%s",
                            recordingLine(controller.recordingSeconds(), controller.recordingPath()).c_str());
+    if (!saving.empty()) ImGui::TextColored(ImVec4(1, 0.5f, 0.5f, 1), "%s", saving.c_str());
     if (controller.showingSource()) ImGui::TextColored(ImVec4(1, 0.85f, 0.2f, 1), "%s", kSourceShownLine);
     if (figures.frameFailed) ImGui::TextColored(ImVec4(1, 0.3f, 0.3f, 1), "Plug-in frame failed: showing the input");
     for (const Notice& notice : notices) ImGui::TextUnformatted(notice.text.c_str());

@@ -13,4 +13,9 @@ std::string recordingLine(double seconds, const std::string& path) {
     return clock + path;
 }
 
+std::string savingLine(size_t takes) {
+    if (takes == 0) return {};
+    return takes == 1 ? "SAVING the take" : "SAVING " + std::to_string(takes) + " takes";
+}
+
 }  // namespace live
