@@ -130,6 +130,7 @@ void EffectThread::frame(LivePluginHost& host, FrameFeeder& feeder) {
     }
     const double seconds = now_();
     made.seconds = seconds;
+    made.number = ++framesMade_;
 
     for (const ParameterWrite& write : mirror_->takeWrites()) {
         if (write.value)

@@ -40,6 +40,7 @@ struct EffectFrame {
     bool ok = true;               // the plug-in answered FF_SUCCESS
     std::string stateChanges;     // GL state the plug-in did not hand back
     double seconds = 0.0;         // the session time it was made for
+    uint64_t number = 0;          // frames the thread has made, this one included (the window skips some)
     double pluginSeconds = 0.0;   // FF_PROCESS_OPENGL, finished
     double glCalls = -1.0;        // the effect thread's GL calls that frame; negative when not counted
     ParameterReadback parameters;
@@ -109,6 +110,7 @@ private:
     bool haveSourceFrame_ = false;
     double lastObjectCount_ = -1e9;
     double previousFrameStart_ = -1e9;
+    uint64_t framesMade_ = 0;
 };
 
 }  // namespace live

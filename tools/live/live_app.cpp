@@ -173,6 +173,10 @@ private:
     double lastEffectAt_ = 0.0;
     Clock::time_point lastFrame_ = start_;
     Medians pluginTimes_, effectIntervals_, panelIntervals_, arrivalDelays_;
+    // The first and the newest frame the window took, by the effect thread's count: the rate it made frames at,
+    // which the window's own rate caps for the ones it shows.
+    uint64_t firstMade_ = 0, lastMade_ = 0;
+    double firstMadeAt_ = 0.0, lastMadeAt_ = 0.0;
     uint64_t writesLate_ = 0;
 
     std::string lastState_;
@@ -309,13 +313,18 @@ TakeSoundMaker Session::takeSoundMaker(const SourceRequest& source) {
 
 void Session::printTiming() const {
     Medians plugin = pluginTimes_, effect = effectIntervals_, panel = panelIntervals_, arrival = arrivalDelays_;
-    const double effectInterval = effect.median(), panelInterval = panel.median();
+    const double shownInterval = effect.median(), panelInterval = panel.median();
+    const double madeFps =
+        lastMadeAt_ > firstMadeAt_ ? static_cast<double>(lastMade_ - firstMade_) / (lastMadeAt_ - firstMadeAt_) : 0.0;
+    const double effectInterval = madeFps > 0 ? 1.0 / madeFps : shownInterval;
     std::printf("morvanith-live timing at %dx%d over %lld plug-in frames and %lld window frames (%s):\n",
                 effect_->width(), effect_->height(), frames_, panelFrames_,
                 glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
     std::printf("  plug-in frame (FF_PROCESS_OPENGL):       median %.3f ms\n", plugin.median() * 1e3);
-    std::printf("  plug-in frames:                          median %.3f ms apart (%.2f fps)\n",
-                effectInterval * 1e3, effectInterval > 0 ? 1.0 / effectInterval : 0.0);
+    std::printf("  plug-in frames made:                     %.3f ms apart (%.2f fps)\n", effectInterval * 1e3,
+                madeFps);
+    std::printf("  plug-in frames shown:                    median %.3f ms apart (%.2f fps)\n", shownInterval * 1e3,
+                shownInterval > 0 ? 1.0 / shownInterval : 0.0);
     std::printf("  window frames (picture, panel):          median %.3f ms apart (%.2f Hz)\n", panelInterval * 1e3,
                 panelInterval > 0 ? 1.0 / panelInterval : 0.0);
     std::printf("  a value from the panel to the plug-in:   median %.3f ms, 95%% %.3f ms over %zu values\n",
@@ -397,6 +406,12 @@ void Session::takeEffectFrame() {
         if (interval > 0) effectFps_ = effectFps_ == 0.0 ? 1.0 / interval : effectFps_ * 0.9 + 0.1 / interval;
     }
     lastEffectAt_ = made->seconds;
+    if (firstMade_ == 0) {
+        firstMade_ = made->number;
+        firstMadeAt_ = made->seconds;
+    }
+    lastMade_ = made->number;
+    lastMadeAt_ = made->seconds;
     pluginMs_ = pluginMs_ == 0.0 ? made->pluginSeconds * 1e3 : pluginMs_ * 0.9 + made->pluginSeconds * 100.0;
     if (made->glCalls >= 0) glCalls_ = made->glCalls;
     ++frames_;
