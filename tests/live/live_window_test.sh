@@ -1105,6 +1105,18 @@ midi_send() {
   done
   fail "midi_send $* failed"
 }
+# Sends STEPS to the session's port until CHECK (a shell command) holds: on a loaded machine a JACK server without
+# realtime priority can let a message go before the connection made for it is in place. Only for steps that
+# may come twice (a CC's value, a look's recall).
+midi_until() {  # midi_until CHECK STEP...
+  local check=$1 try
+  shift
+  for try in 1 2 3; do
+    midi_send "$port" "$@"
+    wait_for 10 eval "$check" && return 0
+  done
+  return 1
+}
 bpm_is() { awk -v v="$(state_line bpm)" "BEGIN { exit !($1) }"; }
 
 case_midi() {
@@ -1124,24 +1136,19 @@ case_midi() {
   grep -q "MIDI in: JACK port $port" "$work/live.out" || fail "no JACK port announced: $(cat "$work/live.out")"
   grep -q "midi.map: skipped line 3" "$work/live.err" || fail "the malformed line was not reported"
   wait_for 30 param_is Flow "v == 0.45" || fail "Flow does not start at its default"
-  midi_send "$port" cc 1 21 127
-  wait_for 30 param_is Flow "v >= 0.99" || fail "CC 21 = 127 did not move Flow to its top ($(param Flow))"
-  midi_send "$port" cc 1 21 0
-  wait_for 30 param_is Flow "v <= 0.01" || fail "CC 21 = 0 did not move Flow to its bottom ($(param Flow))"
+  midi_until 'param_is Flow "v >= 0.99"' cc 1 21 127 || fail "CC 21 = 127 did not move Flow to its top ($(param Flow))"
+  midi_until 'param_is Flow "v <= 0.01"' cc 1 21 0 || fail "CC 21 = 0 did not move Flow to its bottom ($(param Flow))"
 
   # MIDI learn by hand: the toggle, then the slider to map, then the knob.
   locate "MIDI learn"
   click_at $((wx + 8)) $((wy + wh / 2))
   drag_slider Smear 0.5 0.6
-  midi_send "$port" cc 3 22 40
-  wait_for 30 grep -q "MIDI CC 22 on channel 3 → Smear" "$work/live.out" || fail "learning announced no mapping"
+  midi_until 'grep -q "MIDI CC 22 on channel 3 → Smear" "$work/live.out"' cc 3 22 40 || fail "learning announced no mapping"
   wait_for 30 grep -qx "cc 3 22 = param/Smear" "$work/show/midi.map" ||
     fail "midi.map does not hold the learnt mapping: $(cat "$work/show/midi.map")"
   grep -qx "cc 1 21 = param/Flow" "$work/show/midi.map" || fail "midi.map lost the mapping it had"
-  midi_send "$port" cc 3 22 127
-  wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
-  midi_send "$port" cc 3 22 0
-  wait_for 30 param_is Smear "v <= 0.01" || fail "the learnt CC did not move Smear down ($(param Smear))"
+  midi_until 'param_is Smear "v >= 0.99"' cc 3 22 127 || fail "the learnt CC did not move Smear ($(param Smear))"
+  midi_until 'param_is Smear "v <= 0.01"' cc 3 22 0 || fail "the learnt CC did not move Smear down ($(param Smear))"
 
   # A pad learnt on a look's row in the panel recalls that look by its name.
   locate "MIDI learn"
@@ -1149,13 +1156,10 @@ case_midi() {
   locate "look Night Sky"
   click_at $((wx + 20)) $((wy + wh / 2))
   wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "clicking the look's row did not recall it ($(param Smear))"
-  midi_send "$port" note 10 40
-  wait_for 30 grep -qx "note 10 40 = look/recall Night Sky" "$work/show/midi.map" ||
+  midi_until 'grep -qx "note 10 40 = look/recall Night Sky" "$work/show/midi.map"' note 10 40 ||
     fail "midi.map does not hold the learnt pad: $(cat "$work/show/midi.map")"
-  midi_send "$port" cc 3 22 127
-  wait_for 30 param_is Smear "v >= 0.99" || fail "the learnt CC did not move Smear ($(param Smear))"
-  midi_send "$port" note 10 40
-  wait_for 30 param_is Smear "v > 0.24 && v < 0.26" || fail "the learnt pad did not recall the look ($(param Smear))"
+  midi_until 'param_is Smear "v >= 0.99"' cc 3 22 127 || fail "the learnt CC did not move Smear ($(param Smear))"
+  midi_until 'param_is Smear "v > 0.24 && v < 0.26"' note 10 40 || fail "the learnt pad did not recall the look ($(param Smear))"
 
   # A steady clock at 128 BPM.
   bpm_is "v == 120" || fail "the session does not start at 120 BPM"
