@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 namespace toolkit {
@@ -34,11 +33,7 @@ public:
 private:
     static std::vector<std::string> command(const std::string& path, int channels, double start) {
         std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error"};
-        if (start > 0.0) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.6f", start);
-            arguments.insert(arguments.end(), {"-ss", seconds});
-        }
+        if (start > 0.0) arguments.insert(arguments.end(), {"-ss", ffmpegSeconds(start)});
         arguments.insert(arguments.end(), {"-i", ffmpegFile(path), "-map", "0:a:0"});
         // An explicit mean of the channels: ffmpeg's own downmix weights them by 1/√2, which would read a
         // stereo sine 3 dB louder than the same sine in mono.

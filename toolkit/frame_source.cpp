@@ -4,7 +4,6 @@
 #include "toolkit/tool_error.h"
 #include "toolkit/test_scene.h"
 
-#include <cstdio>
 
 namespace toolkit {
 namespace {
@@ -86,11 +85,7 @@ std::vector<std::string> decoderCommand(const std::string& path, const SourceFor
                                                            std::to_string(format.height) + ":flags=bicubic"
                                                      : format.fitFilter;
     std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
-    if (format.start > 0.0) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.6f", format.start);
-        command.insert(command.end(), {"-ss", seconds});
-    }
+    if (format.start > 0.0) command.insert(command.end(), {"-ss", ffmpegSeconds(format.start)});
     // The first frame alone needs no constant rate, and a song's cover picture (a stream of one frame that
     // claims 90000 fps) gives the fps filter nothing to pick.
     const std::string resample = maxFrames == 1 && format.start <= 0.0 ? "" : "fps=" + rate + ",";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -153,6 +154,12 @@ MediaInfo parseProbeOutput(const std::string& path, const std::string& output) {
 }
 
 std::string ffmpegFile(const std::string& path) { return "file:" + path; }
+
+std::string ffmpegSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
 
 MediaInfo probeMedia(const std::string& path) {
     struct stat status {};

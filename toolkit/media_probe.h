@@ -53,6 +53,8 @@ MediaInfo probeMedia(const std::string& path);
 
 // A local file as ffmpeg and ffprobe must be given it: "take1:final.mp4" would otherwise name a protocol.
 std::string ffmpegFile(const std::string& path);
+// A time for ffmpeg's -ss and -t, to the microsecond.
+std::string ffmpegSeconds(double seconds);
 
 // Parses ffprobe's JSON output (-of json -show_streams -show_format); exposed for tests. Throws ToolError
 // when it is not JSON.

@@ -4,19 +4,9 @@
 #include "toolkit/tool_error.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 
 namespace toolkit {
-namespace {
-
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
-
-}  // namespace
 
 std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std::string& outputPath) {
     const bool toPipe = encoding.path == "-";
@@ -34,8 +24,8 @@ std::vector<std::string> encoderCommand(const VideoEncoding& encoding, const std
         "-framerate", rate, "-i", "pipe:0"};
     const bool withSound = !encoding.soundPath.empty();
     if (withSound) {
-        if (encoding.soundStart > 0.0) command.insert(command.end(), {"-ss", seconds(encoding.soundStart)});
-        if (encoding.duration > 0.0) command.insert(command.end(), {"-t", seconds(encoding.duration)});
+        if (encoding.soundStart > 0.0) command.insert(command.end(), {"-ss", ffmpegSeconds(encoding.soundStart)});
+        if (encoding.duration > 0.0) command.insert(command.end(), {"-t", ffmpegSeconds(encoding.duration)});
         command.insert(command.end(), {"-i", ffmpegFile(encoding.soundPath)});
     }
     command.insert(command.end(), {"-map", "0:v:0"});

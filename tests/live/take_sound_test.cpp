@@ -34,19 +34,17 @@ std::string run(const std::vector<std::string>& command) {
 
 // The first stream of `kind` ("v" or "a") of `path`: its duration in seconds, or nothing when it has none.
 std::optional<double> streamSeconds(const std::string& path, const std::string& kind) {
-    const std::string out = run({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
-                                 "stream=codec_type", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-    if (out.find(kind == "v" ? "video" : "audio") == std::string::npos) return std::nullopt;
-    // Each stream's own length: its packets' end, decoded.
+    // Each stream's own length: its packets' end. A stream that is not there has no packets.
     const std::string length = run({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
                                     "packet=pts_time,duration_time", "-of", "csv=p=0", path});
-    double end = 0.0;
+    std::optional<double> end;
     size_t at = 0;
     while (at < length.size()) {
         const size_t line = length.find('\n', at);
         const std::string row = length.substr(at, line == std::string::npos ? std::string::npos : line - at);
         double pts = 0.0, duration = 0.0;
-        if (std::sscanf(row.c_str(), "%lf,%lf", &pts, &duration) == 2) end = std::max(end, pts + duration);
+        if (std::sscanf(row.c_str(), "%lf,%lf", &pts, &duration) == 2)
+            end = std::max(end.value_or(0.0), pts + duration);
         if (line == std::string::npos) break;
         at = line + 1;
     }

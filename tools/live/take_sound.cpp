@@ -39,12 +39,6 @@ void writeAll(const float* samples, size_t count, const SoundWriter& writer) {
             throw toolkit::ToolError("the encoder stopped taking the sound");
 }
 
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", seconds);
-    return text;
-}
-
 class VideoTakeSound final : public TakeSound {
 public:
     VideoTakeSound(std::string path, std::shared_ptr<const SoundPasses> passes, double takeStart)
@@ -131,8 +125,8 @@ private:
         // A little more than asked for, so that the stretch never comes short by a rounding.
         const double seconds = static_cast<double>(frames) / kVideoSoundFormat.rate + 0.1;
         std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
-        if (from > 0.0) command.insert(command.end(), {"-ss", secondsText(from)});
-        command.insert(command.end(), {"-t", secondsText(seconds), "-i", toolkit::ffmpegFile(path_),
+        if (from > 0.0) command.insert(command.end(), {"-ss", toolkit::ffmpegSeconds(from)});
+        command.insert(command.end(), {"-t", toolkit::ffmpegSeconds(seconds), "-i", toolkit::ffmpegFile(path_),
                                        "-map", "0:a:0", "-ac", std::to_string(kVideoSoundFormat.channels),
                                        "-ar", std::to_string(kVideoSoundFormat.rate), "-f", "f32le", "pipe:1"});
         return command;
